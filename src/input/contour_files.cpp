@@ -1,0 +1,71 @@
+#include "input/contour_files.h"
+
+#include "display/display.h"
+#include "input/byte_order.h"
+#include "run/run_end.h"
+
+namespace {
+
+FileHandle open_or_end(const std::string& name) {
+  FileHandle f(std::fopen(name.c_str(), "rb"));
+  if (!f) {
+    std::printf("could not open '%s'\n", name.c_str());
+    end_run(exit_failure);
+  }
+  return f;
+}
+
+bool read_i32(std::FILE* f, int32_t& v) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, f) != 4) return false;
+  v = get_i32_le(b);
+  return true;
+}
+
+}  // namespace
+
+void open_contour_files(const std::string& base, ContourFileSet& files) {
+  files.bin_name = base + ".bin";
+  files.hdr_name = base + ".hdr";
+  files.atr_name = base + ".atr";
+  files.bin = open_or_end(files.bin_name);
+  files.hdr = open_or_end(files.hdr_name);
+  files.atr = open_or_end(files.atr_name);
+}
+
+int32_t scan_attributes(ContourFileSet& files, RunSettings& s) {
+  std::FILE* f = files.atr.get();
+  std::rewind(f);
+  int32_t v = 0;
+  if (!read_i32(f, v)) {
+    restore_text_screen();
+    std::printf("No contour value could be read from '%s': the file is empty.\n",
+                files.atr_name.c_str());
+    end_run(exit_failure);
+  }
+  // -9999 is the missing-data marker truncated to an integer.
+  constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
+  const int32_t first = v;
+  int32_t max = v, min = v;
+  int32_t step = no_attribute_step;
+  do {
+    if (v == missing_attribute) {
+      restore_text_screen();
+      std::printf("attribute (%ld) = MISSING_DATA_VALUE\n", long(v));
+      end_run(exit_failure);
+    }
+    if (v > max) max = v;
+    if (v < min) min = v;
+    const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;
+    if (d > 0 && d < step) step = int32_t(d);
+  } while (read_i32(f, v));
+  s.max_z = float(max);
+  s.min_z = float(min);
+  return step;
+}
+
+void close_contour_files(ContourFileSet& files) {
+  files.bin.reset();
+  files.hdr.reset();
+  files.atr.reset();
+}

@@ -1,0 +1,57 @@
+// The input data set: three little-endian binary files sharing one base name.
+//
+//   <base>.hdr  int16 line count (passed over), then one 20-byte LineHeader
+//               per line: int32 data_offset, float32 lon_min, lon_max,
+//               lat_min, lat_max.
+//   <base>.bin  int16 line count (the one that governs), then LineRecords
+//               wherever data_offset points: int16 point_count, 16 unused
+//               bytes, point_count pairs of float32 (lat, lon).
+//   <base>.atr  one int32 contour value (the line's Z) per line, no count.
+//
+// Line k is the k-th header, the k-th attribute and the record its header
+// points to. The files stay open, read only, for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "run/run_settings.h"
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ContourFileSet {
+  FileHandle bin;
+  FileHandle hdr;
+  FileHandle atr;
+  std::string bin_name;
+  std::string hdr_name;
+  std::string atr_name;
+};
+
+constexpr int line_header_size = 20;
+constexpr int line_record_prefix_size = 18;  // point_count and the 16 unused bytes
+constexpr int point_size = 8;
+
+// The attribute step of a data set whose values are all the same.
+constexpr int32_t no_attribute_step = 1000000000;
+
+// Opens <base>.bin, <base>.hdr and <base>.atr, in that order, for reading.
+// The first that cannot be opened is named in "could not open '%s'\n" and the
+// run ends; the files after it are not opened.
+void open_contour_files(const std::string& base, ContourFileSet& files);
+
+// Reads the whole attribute file: stores the largest and smallest value (as
+// float32) in s.max_z and s.min_z and returns the attribute step, the
+// smallest non-zero distance of any value from the first one. Ends the run
+// when the file holds no value or a value equals the missing-data marker.
+int32_t scan_attributes(ContourFileSet& files, RunSettings& s);
+
+// Closes the three files.
+void close_contour_files(ContourFileSet& files);

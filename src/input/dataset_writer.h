@@ -1,0 +1,30 @@
+// Writing a contour data set: the inverse of the reader. Lines of points with
+// their contour values in, the three files <base>.bin, <base>.hdr and
+// <base>.atr out, each line's bounding box computed from its points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ContourPoint {
+  float lat;
+  float lon;
+};
+
+struct ContourLine {
+  int32_t attribute = 0;  // the line's contour value (Z)
+  std::vector<ContourPoint> points;
+};
+
+// Largest number of lines and of points per line that the file layout holds
+// (both are stored as 16-bit signed counts).
+constexpr int32_t max_data_set_lines = 32767;
+constexpr int32_t max_line_points = 32767;
+
+// Writes the data set. The files are written under temporary names and renamed
+// into place only when all three are complete, so a failure never leaves a
+// half-written data set behind. Returns false with a message in *error when
+// the lines do not fit the layout or a file cannot be written.
+bool write_contour_data_set(const std::string& base, const std::vector<ContourLine>& lines,
+                            std::string* error);

@@ -1,0 +1,124 @@
+#include "interp/crossing_search.h"
+
+#include <cmath>
+#include <vector>
+
+#include "display/display.h"
+#include "input/byte_order.h"
+#include "platform/console.h"
+#include "run/run_end.h"
+
+namespace {
+
+enum class Axis { latitude, longitude };
+
+[[noreturn]] void short_read(const std::string& file, const char* what, int line) {
+  restore_text_screen();
+  if (line < 0)
+    std::printf("Could not read %s from '%s': the file ends early.\n", what, file.c_str());
+  else
+    std::printf("Could not read %s of contour line %d from '%s': the file ends early.\n", what,
+                line, file.c_str());
+  end_run(exit_failure);
+}
+
+// A point that is not a finite number has no place on a grid line and would
+// break the strict ordering of the crossings: the data set is refused.
+[[noreturn]] void not_finite(const std::string& file, int line) {
+  restore_text_screen();
+  std::printf("Contour line %d in '%s' has a point whose coordinates are not finite numbers.\n",
+              line, file.c_str());
+  end_run(exit_failure);
+}
+
+void read_exact(std::FILE* f, void* buf, size_t n, const std::string& file, const char* what,
+                int line) {
+  if (std::fread(buf, 1, n, f) != n) short_read(file, what, line);
+}
+
+int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list, int limit) {
+  std::rewind(files.bin.get());
+  std::rewind(files.hdr.get());
+  std::rewind(files.atr.get());
+  unsigned char count_bytes[2];
+  read_exact(files.hdr.get(), count_bytes, 2, files.hdr_name, "the line count", -1);
+  read_exact(files.bin.get(), count_bytes, 2, files.bin_name, "the line count", -1);
+  const int line_count = get_i16_le(count_bytes);
+
+  std::vector<unsigned char> points;
+  int count = 0;
+  for (int k = 0; k < line_count; ++k) {
+    if (escape_requested()) abandon_run();
+    unsigned char header[line_header_size];
+    read_exact(files.hdr.get(), header, sizeof header, files.hdr_name, "the header", k);
+    unsigned char attribute_bytes[4];
+    read_exact(files.atr.get(), attribute_bytes, 4, files.atr_name, "the contour value", k);
+    const int32_t data_offset = get_i32_le(header);
+    const float lon_min = get_f32_le(header + 4), lon_max = get_f32_le(header + 8);
+    const float lat_min = get_f32_le(header + 12), lat_max = get_f32_le(header + 16);
+    const bool in_box = axis == Axis::latitude ? (lat_min <= g && g <= lat_max)
+                                               : (lon_min <= g && g <= lon_max);
+    if (!in_box) continue;
+    const float value = float(get_i32_le(attribute_bytes));
+
+    std::FILE* bin = files.bin.get();
+    if (data_offset < 0 || std::fseek(bin, data_offset, SEEK_SET) != 0)
+      short_read(files.bin_name, "the point count", k);
+    unsigned char prefix[line_record_prefix_size];
+    read_exact(bin, prefix, sizeof prefix, files.bin_name, "the point count", k);
+    const int point_count = get_i16_le(prefix);
+    if (point_count <= 0) continue;
+    points.resize(size_t(point_count) * point_size);
+    const size_t got = std::fread(points.data(), point_size, size_t(point_count), bin);
+
+    // Previous point (c', q') of the same line; none before the first point.
+    double c_prev = 0.0, q_prev = 0.0;
+    for (size_t j = 0; j < got; ++j) {
+      const float lat = get_f32_le(&points[j * point_size]);
+      const float lon = get_f32_le(&points[j * point_size + 4]);
+      if (!std::isfinite(lat) || !std::isfinite(lon)) not_finite(files.bin_name, k);
+      const float c = axis == Axis::latitude ? lat : lon;
+      const float q = axis == Axis::latitude ? lon : lat;
+      bool crossing = false;
+      float position = 0.0f;
+      if (c == g) {
+        crossing = true;
+        position = q;
+      } else if (j > 0 && c_prev != c) {
+        if ((c_prev < g && g < c) || (c < g && g < c_prev)) {
+          crossing = true;
+          position = axis == Axis::latitude ? latitude_crossing_position(c_prev, q_prev, c, q, g)
+                                            : longitude_crossing_position(c_prev, q_prev, c, q, g);
+        }
+      }
+      if (crossing) {
+        list.positions[count] = position;
+        list.values[count] = value;
+        ++count;
+      }
+      if (count >= limit) too_many_hits();
+      c_prev = c;
+      q_prev = q;
+    }
+    if (got < size_t(point_count)) short_read(files.bin_name, "a point", k);
+  }
+  list.count = count;
+  return count;
+}
+
+}  // namespace
+
+void too_many_hits() {
+  restore_text_screen();
+  std::fputs("Too many hits\n", stdout);
+  end_run(exit_failure);
+}
+
+int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit) {
+  return find_crossings(files, Axis::latitude, phi, list, limit);
+}
+
+int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingList& list,
+                                int limit) {
+  return find_crossings(files, Axis::longitude, lambda, list, limit);
+}

@@ -1,0 +1,30 @@
+// The combination of the two passes into the output grid and the byte image.
+//
+// Node by node, with z1, d1 from the longitude pass and z2, d2 from the
+// latitude pass, the first rule that applies gives the value:
+//   1. d1 < 0 and d2 < 0: MISSING_DATA_VALUE (counted as coincided)
+//   2. d1 < 0: z2        3. d2 < 0: z1        4. d1 = 0: z1        5. d2 = 0: z2
+//   6. (z1 * d2^4 + z2 * d1^4) / (d1^4 + d2^4), the fourth powers as squares
+//      of squares, in double, rounded to float32.
+// Each pass's value is thus weighted by the fourth power of the other pass's
+// distance: inverse-distance weighting with exponent 4. A sample without
+// value never enters rule 6, with or without the spline border.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/pipeline_state.h"
+
+// The combined value of one node; counts coincided nodes in *coincided.
+float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
+
+// The byte of value v on the scale from min_z (0) to min_z + range (255):
+// truncated toward zero, low eight bits kept, so values outside the range
+// (the missing value among them) wrap. range is max_z - min_z rounded to
+// float32; with a range of 0 every byte is 0.
+uint8_t image_byte(float v, float min_z, float range);
+
+// Opens "temp1.d32", "temp2.d32", <out>.d32 and "temp.dat" and writes the
+// grid and the image row by row, keeping the grid's range. The four files are
+// left open for the end of the run.
+void combine_passes(PipelineState& st);

@@ -1,0 +1,18 @@
+// The keyword labels of the run's outputs: "temp.lbl" describes the byte image
+// "temp.dat", <out>.lbs the float grid <out>.d32. Lines of a key, an equals
+// sign and a value, the signs aligned.
+#pragma once
+
+#include <string>
+
+#include "run/run_settings.h"
+
+// Writes "temp.lbl" and then <out>.lbs. Every failure to open, write or close
+// a label ends the run through fatal_exit.
+void write_label_files(const RunSettings& s, const RunValues& values, float grid_max_z,
+                       float grid_min_z);
+
+// The text of the two labels, as written.
+std::string image_label_text(const RunSettings& s);
+std::string grid_label_text(const RunSettings& s, const RunValues& values, float grid_max_z,
+                            float grid_min_z);

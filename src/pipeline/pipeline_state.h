@@ -1,0 +1,51 @@
+// The gridding run's state: one record, owned by run_pipeline, lent to each
+// phase in turn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "input/contour_files.h"
+#include "interp/crossing_list.h"
+#include "pipeline/work_files.h"
+#include "run/run_settings.h"
+
+// Where the longitude pass stands in filling and saving its column chunks.
+struct ChunkState {
+  int64_t columns_per_chunk = 0;  // whole columns the node buffer holds
+  int64_t first_column = 0;       // grid column of the chunk's column 0
+  int64_t column = 0;             // column within the chunk being filled
+  int64_t saved_chunks = 0;
+  int64_t row_values = 0;         // float32 values written per row of a chunk (F)
+};
+
+struct PipelineState {
+  RunSettings s;
+  const RunValues* values = nullptr;
+  ContourFileSet* files = nullptr;
+  float tolerance = 0.0f;  // attribute_step as float32, for every spline evaluation
+
+  // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
+  // column c, as every pass and border edge steps them.
+  std::vector<float> latitudes;
+  std::vector<float> longitudes;
+
+  CrossingList crossings;
+  std::vector<float> second_derivs = std::vector<float>(crossing_capacity);
+  std::vector<float> work = std::vector<float>(crossing_capacity);
+
+  std::vector<NodeSample> node_buffer;
+  ChunkState chunk;
+
+  int32_t longitude_violations = 0;
+  int32_t latitude_violations = 0;
+  int32_t coincided_extrapolations = 0;
+  float grid_max_z = MISSING_DATA_VALUE;
+  float grid_min_z = MISSING_DATA_VALUE;
+
+  FileHandle temp1;   // longitude pass
+  FileHandle temp2;   // latitude pass
+  FileHandle border;  // border values, only with the spline border
+  FileHandle grid;    // <out>.d32
+  FileHandle image;   // temp.dat
+};

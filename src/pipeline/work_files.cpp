@@ -1,0 +1,23 @@
+#include "pipeline/work_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+void remove_pass_work_files() {
+  std::remove(longitude_work_file);
+  std::remove(latitude_work_file);
+}
+
+bool output_name_is_work_file(const std::string& output_name) {
+  namespace fs = std::filesystem;
+  const fs::path grid = fs::path(output_name + ".d32");
+  std::string base = grid.filename().string();
+  for (char& c : base)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (base != longitude_work_file && base != latitude_work_file) return false;
+  // Only a grid file in the working directory collides with the work files.
+  std::error_code ec;
+  const fs::path dir = grid.has_parent_path() ? grid.parent_path() : fs::path(".");
+  return fs::equivalent(dir, fs::current_path(), ec) || ec;
+}

@@ -1,0 +1,129 @@
+#include "platform/console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+// The console's one state record.
+struct ConsoleState {
+  bool started = false;
+  bool input_is_terminal = false;
+  bool raw = false;
+  termios saved{};
+  std::deque<unsigned char> pending;  // bytes read from standard input, not yet used
+  bool end_of_input = false;
+  WindowKeyPoll window = nullptr;
+  std::chrono::steady_clock::time_point last_poll{};
+};
+
+ConsoleState console;
+
+void restore_terminal() {
+  if (console.raw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+    console.raw = false;
+  }
+}
+
+void on_fatal_signal(int sig) {
+  restore_terminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Reads what standard input has, waiting at most timeout_ms (-1: until
+// something arrives). Sets end_of_input when the input is exhausted.
+void fill_pending(int timeout_ms) {
+  if (console.end_of_input) return;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  const int r = poll(&p, 1, timeout_ms);
+  if (r <= 0) return;
+  unsigned char buf[4096];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) {
+    console.end_of_input = true;
+    return;
+  }
+  console.pending.insert(console.pending.end(), buf, buf + n);
+}
+
+// The polls of a pass come once per grid line or contour line; ask the
+// system for new input at most every few milliseconds.
+bool poll_due() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - console.last_poll < std::chrono::milliseconds(5)) return false;
+  console.last_poll = now;
+  return true;
+}
+
+}  // namespace
+
+void console_start() {
+  if (console.started) return;
+  console.started = true;
+  console.input_is_terminal = isatty(STDIN_FILENO);
+  if (console.input_is_terminal && tcgetattr(STDIN_FILENO, &console.saved) == 0) {
+    termios raw = console.saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.raw = true;
+  }
+  std::atexit(restore_terminal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, on_fatal_signal);
+}
+
+void console_stop() { restore_terminal(); }
+
+int wait_key() {
+  std::fflush(stdout);
+  for (;;) {
+    if (console.window) {
+      const int k = console.window(true);
+      if (k == key_window_closed || k >= 0) return k;
+    }
+    if (!console.pending.empty()) {
+      const int k = console.pending.front();
+      console.pending.pop_front();
+      return k;
+    }
+    if (console.end_of_input) return key_end_of_input;
+    fill_pending(console.window ? 30 : -1);
+  }
+}
+
+bool escape_requested() {
+  if (console.window) {
+    for (int k = console.window(false); k != key_none; k = console.window(false))
+      if (k == key_window_closed || k == key_escape) return true;
+  }
+  if (console.pending.empty() && poll_due()) fill_pending(0);
+  if (console.input_is_terminal) {
+    bool escape = false;
+    for (unsigned char c : console.pending) escape = escape || c == key_escape;
+    console.pending.clear();
+    return escape;
+  }
+  if (!console.pending.empty() && console.pending.front() == key_escape) {
+    console.pending.pop_front();
+    return true;
+  }
+  return false;
+}
+
+void clear_text_screen() {
+  if (isatty(STDOUT_FILENO)) {
+    std::fputs("\033[H\033[2J", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void console_attach_window(WindowKeyPoll poll) { console.window = poll; }

@@ -1,0 +1,37 @@
+// The console: key presses from the terminal (raw, unechoed) or from piped
+// standard input, plus the keys of the live window when one is open.
+//
+// On a terminal the keyboard is put in raw mode for the whole run and always
+// restored, on every exit path and on the signals that end the process. When
+// standard input is not a terminal every byte is one key: a key wait takes the
+// next byte, and the pass's poll only peeks at it, so that a script's answers
+// are not eaten while the passes run.
+#pragma once
+
+constexpr int key_escape = 27;
+constexpr int key_end_of_input = -1;  // piped input is exhausted
+constexpr int key_none = -2;          // window poll: nothing happened
+constexpr int key_window_closed = -3; // window poll: the user closed the window
+
+// Puts a terminal keyboard into raw mode; restored by console_stop, at exit
+// and on SIGINT, SIGTERM and SIGHUP.
+void console_start();
+void console_stop();
+
+// Waits for one key and returns its code, or key_end_of_input when piped input
+// has run out. A closed window counts as a key (returned as key_window_closed).
+int wait_key();
+
+// The poll of a running pass: true when the user asked to abandon the run
+// (Esc, or the window closed). On a terminal every other waiting key is read
+// and ignored; on piped input a byte other than Esc stays for the next wait.
+bool escape_requested();
+
+// Clears the terminal, only when standard output is a terminal.
+void clear_text_screen();
+
+// The live window's event pump: returns a key code, key_none or
+// key_window_closed. at_key_wait is true while a key wait blocks, so the
+// window can show the screen at once.
+using WindowKeyPoll = int (*)(bool at_key_wait);
+void console_attach_window(WindowKeyPoll poll);

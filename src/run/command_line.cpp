@@ -1,0 +1,155 @@
+#include "run/command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// "%f" into a float32 field: the leading number of the word, 0 when there is none.
+float scan_float(const std::string& word) {
+  float v = 0.0f;
+  std::sscanf(word.c_str(), "%f", &v);
+  return v;
+}
+
+// "%d" into a 32-bit count: the leading integer of the word, 0 when there is
+// none, held at the ends of the 32-bit range when it lies beyond them.
+int32_t scan_count(const std::string& word) {
+  const char* p = word.c_str();
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(p, &end, 10);
+  if (end == p) return 0;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return int32_t(v);
+}
+
+// Largest number of lines in one direction that a run accepts.
+constexpr int32_t max_grid_lines = 1000000;
+
+}  // namespace
+
+bool same_word(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  return i == a.size() && !b[i];
+}
+
+char scan_video_switches(const Arguments& args) {
+  char letter = 0;
+  for (const std::string& a : args) {
+    if (a.size() < 2 || a[0] != '/') continue;
+    const char c = ascii_upper(a[1]);
+    if (c == 'A' || c == 'B' || c == 'X' || c == 'Y') letter = c;
+  }
+  return letter;
+}
+
+void print_usage() {
+  static const char* const lines[] = {
+      "\n\n\n\n\n",
+      "kelvane [in] [out] [lat] [lon] [dlat] [dlon] [nlat] [nlon] [flex] <optns>\n\n",
+      "where:\n",
+      "    in -- input file name (without extention)\n",
+      "   out -- output file name (without extention)\n",
+      "   lat -- upper left corner latitude\n",
+      "   lon -- upper left corner longitude\n",
+      "  dlat -- latitude spacing of lines in degrees\n",
+      "  dlon -- longitude spacing of lines in degrees\n",
+      "  nlat -- number of latitude lines\n",
+      "  nlon -- number of longitude lines\n",
+      "  flex -- spline flexibility (0.0 for no curve to 1.0 for max curve)\n",
+      "options:\n",
+      "                          To Use        Default\n\n",
+      "  Extrapolation -------- /e ON NO_USE   OFF USE\n",
+      "  Isopleth Violations -- /v OFF         ON\n\n",
+      "or use program 'kelprep' to set up data and call this program automatically.\n\n",
+  };
+  for (const char* line : lines) std::fputs(line, stdout);
+}
+
+void scan_switches(const Arguments& args, RunValues& values) {
+  const auto acknowledge_extrapolation_word = [](const std::string& word) {
+    if (same_word(word, "ON")) std::fputs("Extrapolate=ON   Exrapolated values will be used.\n", stdout);
+    if (same_word(word, "NO_USE"))
+      std::fputs("     UseExt=OFF    Extrapolated values will not be used\n", stdout);
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (same_word(a, "/b")) {
+      values.spline_border = 1;
+      std::fputs("Spline Border = ON\n", stdout);
+    } else if (same_word(a, "/e")) {
+      if (i + 1 < args.size()) acknowledge_extrapolation_word(args[i + 1]);
+      if (i + 2 < args.size()) acknowledge_extrapolation_word(args[i + 2]);
+    } else if (same_word(a, "/v")) {
+      if (i + 1 < args.size() && same_word(args[i + 1], "OFF")) {
+        values.IsoV = 0;
+        std::fputs("       IsoV=OFF    Values may now exceed isopleth limits.\n", stdout);
+      }
+    } else if (same_word(a, "/p")) {
+      values.save_picture = true;
+      std::printf("Progress Picture = '%s.png'\n", args.size() > 1 ? args[1].c_str() : "");
+    }
+  }
+}
+
+void read_grid_arguments(const Arguments& args, RunSettings& s, RunValues& values) {
+  values.output_name = args[1];
+  s.upper_left_lat = scan_float(args[2]);
+  s.upper_left_lon = scan_float(args[3]);
+  s.dlat = scan_float(args[4]);
+  s.dlon = scan_float(args[5]);
+  s.nlat = scan_count(args[6]);
+  s.nlon = scan_count(args[7]);
+  s.flex = scan_float(args[8]);
+  s.lower_right_lat = float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
+  s.lower_right_lon = float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
+}
+
+void print_settings_summary(const RunSettings& s, const RunValues& values) {
+  std::printf("\n    Input File Name = '%s'\n", values.input_name.c_str());
+  std::printf("   Output File Name = '%s'\n", values.output_name.c_str());
+  std::printf("     Upper Left Lat = %8.4f\n", double(s.upper_left_lat));
+  std::printf("     Upper Left Lon = %9.4f\n", double(s.upper_left_lon));
+  std::printf("    Lower Right Lat = %8.4f\n", double(s.lower_right_lat));
+  std::printf("    Lower Right Lon = %9.4f\n", double(s.lower_right_lon));
+  std::printf("       Lat Spaacing = %0.8g\n", double(s.dlat));
+  std::printf("        Lon Spacing = %0.8g\n", double(s.dlon));
+  std::printf("Number of Lat Lines = %d\n", int(s.nlat));
+  std::printf("Number of Lon Lines = %d\n", int(s.nlon));
+  std::printf("        Flexibility = %0.6g\n", double(s.flex));
+}
+
+std::string grid_settings_problem(const RunSettings& s) {
+  if (s.nlat < 1 || s.nlon < 1)
+    return "The grid needs at least one latitude line and one longitude line (nlat = " +
+           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").";
+  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
+    return "The grid may have at most " + std::to_string(max_grid_lines) +
+           " lines in each direction (nlat = " + std::to_string(s.nlat) +
+           ", nlon = " + std::to_string(s.nlon) + ").";
+  return "";
+}
+
+void derive_centre(RunSettings& s) {
+  s.mid_lon = float((double(s.upper_left_lon) + double(s.lower_right_lon)) * 0.5);
+  s.mid_lat = float((double(s.lower_right_lat) + double(s.upper_left_lat)) * 0.5);
+  s.cos_mid_lat = float(std::cos(double(s.mid_lat) * degree_to_radian));
+}
+
+void derive_z_fields(RunSettings& s) {
+  s.mid_z = float((double(s.max_z) + double(s.min_z)) * 0.5);
+  const double range = double(s.max_z) - double(s.min_z);
+  s.z_scale = range != 0.0 ? float(relief_height / range) : 0.0f;
+  s.scale = 1.0f;
+  std::printf("     Bin File Min Z = %0.6g   Max Z = %0.6g\n", double(s.min_z), double(s.max_z));
+}

@@ -1,0 +1,91 @@
+#include "run/run_sequence.h"
+
+#include <cstdio>
+
+#include "display/display.h"
+#include "input/contour_files.h"
+#include "pipeline/driver.h"
+#include "pipeline/work_files.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "run/command_line.h"
+#include "run/run_end.h"
+#include "run/run_settings.h"
+
+namespace {
+
+// Refuses, after the summary and before anything is written, settings with
+// which no grid can be made.
+void refuse_unusable_settings(const RunSettings& s, const RunValues& values) {
+  const std::string problem = grid_settings_problem(s);
+  if (!problem.empty()) {
+    std::printf("\n%s\n\n", problem.c_str());
+    end_run(exit_failure);
+  }
+  if (output_name_is_work_file(values.output_name)) {
+    std::printf("\nThe output name '%s' would make the grid file one of the work files "
+                "'temp1.d32' and 'temp2.d32'; choose another name.\n\n",
+                values.output_name.c_str());
+    end_run(exit_failure);
+  }
+}
+
+void print_closing_text(const std::string& output_name) {
+  std::printf("\nThe gridded data files '%s.d32' and '%s.lbs' have been created.\n",
+              output_name.c_str(), output_name.c_str());
+  std::fputs("\n", stdout);
+  std::fputs("Do you want to run program 'kelmesh' now to create a 'KVX' file for\n", stdout);
+  std::fputs("viewing by program 'kelview'?  (y or n)\n", stdout);
+  std::fputs("\n", stdout);
+  std::fputs("note:  If you answer no at this time you can run program 'kelmesh' at\n", stdout);
+  std::fputs("       any time and create the 'KVX' file later.\n", stdout);
+  std::fputs("\n", stdout);
+}
+
+}  // namespace
+
+int run_main(int argc, char** argv) {
+  const Arguments args(argv + 1, argv + argc);
+  console_start();
+
+  set_requested_video_letter(scan_video_switches(args));
+  graphics_start();
+  restore_text_screen();
+
+  if (args.size() < positional_argument_count) {
+    print_usage();
+    return exit_usage;
+  }
+  std::fputs("\n\n\n\n\n", stdout);
+  RunValues values;
+  scan_switches(args, values);
+
+  values.input_name = args[0];
+  ContourFileSet files;
+  open_contour_files(values.input_name, files);
+
+  RunSettings s;
+  read_grid_arguments(args, s, values);
+  print_settings_summary(s, values);
+  refuse_unusable_settings(s, values);
+  derive_centre(s);
+
+  values.attribute_step = scan_attributes(files, s);
+  derive_z_fields(s);
+  setup_screen_scale(s);
+
+  std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
+  wait_key();
+
+  run_pipeline(s, values, files);
+  close_contour_files(files);
+
+  print_closing_text(values.output_name);
+  const int key = wait_key();
+  if (key == 'n' || key == key_end_of_input) return exit_success;
+  std::printf("\n\nkelmesh %s\n\n", values.output_name.c_str());
+  console_stop();
+  replace_process("kelmesh", {"kelmesh", values.output_name});
+  std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
+  return exit_failure;
+}
