@@ -1,0 +1,34 @@
+// The three optional video choice files, read from the configuration
+// directory: "boot.typ" (adapter initialisation), "projectr.typ" (projector
+// correction) and "givvideo.typ" (video type). A missing or malformed file
+// gives the defaults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "$XDG_CONFIG_HOME/kelvane/", or "$HOME/.config/kelvane/" when
+// XDG_CONFIG_HOME is unset or empty; "" (no directory) when neither is set.
+std::string choice_directory();
+
+// svga_method from "boot.typ": 1 when its first white-space delimited word is
+// "VESA" in any letter case, else 0 (also without the file).
+int16_t read_boot_choice(const std::string& directory);
+
+// The projector correction from "projectr.typ": two decimal integers. Both
+// are 0 unless both numbers could be read.
+struct ProjectorChoice {
+  int16_t low = 0;
+  int16_t cut = 0;
+};
+ProjectorChoice read_projector_choice(const std::string& directory);
+
+// The first two characters of "givvideo.typ" as they stand (a carriage
+// return before a line feed reads as the line feed alone): the requested
+// letter and the force mark. Without the file: 'X' and 0. A character the
+// file does not have is 0.
+struct VideoChoice {
+  char letter = 'X';
+  char force_mark = 0;
+};
+VideoChoice read_video_choice(const std::string& directory);

@@ -1,0 +1,40 @@
+// The layout of the progress screen: the grid's bounding box in the oblique
+// relief view, the legend of the node markers, the phase banners and the
+// profile of every evaluated grid line.
+#pragma once
+
+#include "display/display.h"
+#include "run/run_settings.h"
+
+// Colours of the progress screen (palette indices).
+constexpr int background_colour = 15;
+constexpr int grid_box_colour = 0;
+constexpr int legend_text_colour = 3;
+constexpr int profile_colour = 3;
+constexpr int violation_colour = 7;      // the report's YELLOW
+constexpr int extrapolation_colour = 5;  // the report's RED
+
+// How one banner is drawn: its box, then its text at divisor 2.
+struct BannerStyle {
+  const char* text;
+  int box_colour;
+  int text_colour;
+  int text_x;
+  int box_y;
+  int box_width;
+  int box_height;
+};
+BannerStyle banner_style(Banner banner);
+
+// The twelve edges of the grid's bounding box: the top face at max_z, the
+// bottom face at min_z and the four uprights, in colour 0.
+void draw_grid_box(const RunSettings& s);
+
+// The marker legend: the violation entry, and the extrapolation entry only
+// when the spline border is off.
+void draw_legend(int spline_border);
+
+// A screen coordinate from a float position: truncated toward zero to a
+// 16-bit integer; positions beyond the 16-bit range (or not finite) are held
+// at its ends, which lie off every screen.
+int screen_coordinate(float position);

@@ -1,0 +1,231 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr const char* window_title = "kelvane";
+constexpr Uint64 present_interval_ms = 33;  // about 30 frames a second
+
+struct WindowState {
+  bool running = false;
+  SDL_Window* window = nullptr;
+  DesktopSize desktop;
+  bool graphics = false;        // the screen is in a graphics mode: show the window
+  bool shown = false;           // the window is mapped
+  bool closed_by_user = false;  // the user closed it: never shown again
+  bool needs_paint = false;     // exposed or resized since the last present
+  uint64_t presented_changes = ~uint64_t{0};
+  Uint64 last_present_ms = 0;
+  std::deque<int> keys;     // keys collected but not yet returned
+  std::vector<Uint32> rgb;  // the screen converted to 32-bit pixels
+};
+
+WindowState state;
+
+bool variable_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// 6-bit palette component to 8 bits: v << 2 | v >> 4 maps 0 to 0 and 63 to 255.
+Uint32 widen(uint8_t v) {
+  return static_cast<Uint32>((v << 2) | (v >> 4));
+}
+
+void close_window_for_good() {
+  state.closed_by_user = true;
+  if (state.window != nullptr && state.shown) SDL_HideWindow(state.window);
+  state.shown = false;
+}
+
+// Key code of a key press that gives no text (the text of printable keys
+// arrives as SDL_TEXTINPUT); 0 when the key means nothing to the program.
+int non_text_key(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode sym = key.keysym.sym;
+  switch (sym) {
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_DELETE:
+      return 127;
+    default:
+      break;
+  }
+  if ((key.keysym.mod & KMOD_CTRL) != 0 && sym >= SDLK_a && sym <= SDLK_z) {
+    return static_cast<int>(sym - SDLK_a + 1);
+  }
+  return 0;
+}
+
+void collect_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (!state.closed_by_user) state.keys.push_back(key_window_closed);
+        close_window_for_good();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (!state.closed_by_user) state.keys.push_back(key_window_closed);
+          close_window_for_good();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          state.needs_paint = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (const int key = non_text_key(event.key); key != 0) state.keys.push_back(key);
+        break;
+      case SDL_TEXTINPUT:
+        for (const char* p = event.text.text; *p != '\0'; ++p) {
+          const auto byte = static_cast<unsigned char>(*p);
+          if (byte < 128) state.keys.push_back(byte);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool window_display_reachable() {
+  return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
+}
+
+bool window_system_start() {
+  if (state.running) return true;
+  // The console owns SIGINT and SIGTERM (it restores the terminal on them).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_Window* window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
+  if (window == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  state = WindowState{};
+  state.running = true;
+  state.window = window;
+  state.desktop = {mode.w, mode.h};
+  SDL_StartTextInput();
+  return true;
+}
+
+bool window_system_running() {
+  return state.running;
+}
+
+void window_system_stop() {
+  if (!state.running) return;
+  SDL_StopTextInput();
+  SDL_DestroyWindow(state.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  state = WindowState{};
+}
+
+DesktopSize window_desktop_size() {
+  return state.desktop;
+}
+
+void window_fit_to_screen(int width, int height) {
+  if (!state.running || width <= 0 || height <= 0) return;
+  double factor = 1.0;
+  if (width > state.desktop.width) factor = static_cast<double>(state.desktop.width) / width;
+  if (height * factor > state.desktop.height) {
+    factor = static_cast<double>(state.desktop.height) / height;
+  }
+  const int w = factor < 1.0 ? static_cast<int>(width * factor) : width;
+  const int h = factor < 1.0 ? static_cast<int>(height * factor) : height;
+  int current_w = 0;
+  int current_h = 0;
+  SDL_GetWindowSize(state.window, &current_w, &current_h);
+  if (current_w != w || current_h != h) {
+    SDL_SetWindowSize(state.window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+    SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  state.needs_paint = true;
+}
+
+void window_set_graphics(bool graphics) {
+  if (!state.running) return;
+  state.graphics = graphics;
+  if (!graphics && state.shown) {
+    SDL_HideWindow(state.window);
+    state.shown = false;
+  }
+}
+
+void window_present() {
+  if (!state.running || !state.graphics || state.closed_by_user) return;
+  const FrameBuffer& screen = frame_buffer();
+  if (screen.width <= 0 || screen.height <= 0) return;
+  if (!state.shown) {
+    SDL_ShowWindow(state.window);
+    state.shown = true;
+  }
+  SDL_Surface* target = SDL_GetWindowSurface(state.window);
+  if (target == nullptr) return;
+
+  state.rgb.resize(screen.pixels.size());
+  for (size_t i = 0; i < screen.pixels.size(); ++i) {
+    const uint8_t* entry = &screen.palette[static_cast<size_t>(screen.pixels[i]) * 3];
+    state.rgb[i] = 0xFF000000u | widen(entry[0]) << 16 | widen(entry[1]) << 8 | widen(entry[2]);
+  }
+  SDL_Surface* frame =
+      SDL_CreateRGBSurfaceWithFormatFrom(state.rgb.data(), screen.width, screen.height, 32,
+                                         screen.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (frame == nullptr) return;
+  if (target->w == screen.width && target->h == screen.height) {
+    SDL_BlitSurface(frame, nullptr, target, nullptr);
+  } else {
+    SDL_Rect whole{0, 0, target->w, target->h};
+    SDL_BlitScaled(frame, nullptr, target, &whole);
+  }
+  SDL_FreeSurface(frame);
+  SDL_UpdateWindowSurface(state.window);
+  state.presented_changes = screen.changes;
+  state.last_present_ms = SDL_GetTicks64();
+  state.needs_paint = false;
+}
+
+int window_poll_key(bool at_key_wait) {
+  if (!state.running) return key_none;
+  collect_events();
+  const bool changed = frame_buffer().changes != state.presented_changes;
+  if (state.graphics && !state.closed_by_user) {
+    const bool unshown = !state.shown;
+    if (at_key_wait) {
+      if (changed || unshown || state.needs_paint) window_present();
+    } else if ((changed || unshown || state.needs_paint) &&
+               SDL_GetTicks64() - state.last_present_ms >= present_interval_ms) {
+      window_present();
+    }
+  }
+  if (state.keys.empty()) return key_none;
+  const int key = state.keys.front();
+  state.keys.pop_front();
+  return key;
+}
