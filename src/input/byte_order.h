@@ -7,14 +7,18 @@
 #include <cstring>
 #include <vector>
 
-inline int16_t get_i16_le(const unsigned char* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+inline int16_t get_i16_le(const unsigned char* p) {
+  return int16_t(uint16_t(p[0] | p[1] << 8));
+}
 
 inline int32_t get_i32_le(const unsigned char* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                  uint32_t(p[3]) << 24);
 }
 
-inline float get_f32_le(const unsigned char* p) { return std::bit_cast<float>(get_i32_le(p)); }
+inline float get_f32_le(const unsigned char* p) {
+  return std::bit_cast<float>(get_i32_le(p));
+}
 
 inline void put_i16_le(std::vector<unsigned char>& out, int16_t v) {
   const uint16_t u = uint16_t(v);

@@ -15,7 +15,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Byte size of a line record: count, four unused floats, 8 bytes per point.
-int64_t record_size(const ContourLine& line) { return 18 + 8 * int64_t(line.points.size()); }
+int64_t record_size(const ContourLine& line) {
+  return 18 + 8 * int64_t(line.points.size());
+}
 
 struct Box {
   float lon_min, lon_max, lat_min, lat_max;
@@ -110,8 +112,8 @@ bool write_contour_data_set(const std::string& base, const std::vector<ContourLi
   for (int i = 0; i < 3 && ok; ++i) {
     const std::string final_name = base + extensions[i];
     if (std::rename(temporary[i].c_str(), final_name.c_str()) != 0) {
-      *error = "could not rename '" + temporary[i] + "' to '" + final_name + "': " +
-               std::strerror(errno);
+      *error = "could not rename '" + temporary[i] + "' to '" + final_name +
+               "': " + std::strerror(errno);
       ok = false;
     }
   }

@@ -56,8 +56,8 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
     const int32_t data_offset = get_i32_le(header);
     const float lon_min = get_f32_le(header + 4), lon_max = get_f32_le(header + 8);
     const float lat_min = get_f32_le(header + 12), lat_max = get_f32_le(header + 16);
-    const bool in_box = axis == Axis::latitude ? (lat_min <= g && g <= lat_max)
-                                               : (lon_min <= g && g <= lon_max);
+    const bool in_box =
+        axis == Axis::latitude ? (lat_min <= g && g <= lat_max) : (lon_min <= g && g <= lon_max);
     if (!in_box) continue;
     const float value = float(get_i32_le(attribute_bytes));
 

@@ -48,8 +48,8 @@ void border_longitude_edges(PipelineState& st) {
   std::rewind(st.border.get());
   const float edge_longitudes[2] = {s.upper_left_lon, s.lower_right_lon};
   for (int k = 0; k < 2; ++k) {
-    int n = find_crossings_at_longitude(*st.files, edge_longitudes[k], st.crossings,
-                                        crossing_limit);
+    int n =
+        find_crossings_at_longitude(*st.files, edge_longitudes[k], st.crossings, crossing_limit);
     n = prepare_line_spline(st, n);
     for (int64_t j = 0; j < s.nlat; ++j) {
       float z, distance;

@@ -8,7 +8,9 @@
 #include "pipeline/line_spline.h"
 #include "run/run_end.h"
 
-float line_factor(float latitude) { return float(std::cos(double(latitude) * degree_to_radian)); }
+float line_factor(float latitude) {
+  return float(std::cos(double(latitude) * degree_to_radian));
+}
 
 void latitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;

@@ -14,8 +14,8 @@ int prepare_line_spline(PipelineState& st, int n);
 // result of splint.
 inline int evaluate_line_spline(const PipelineState& st, int n, float x, float* z,
                                 float* distance) {
-  return splint(st.crossings.positions.data(), st.crossings.values.data(),
-                st.second_derivs.data(), n, x, z, distance, st.tolerance, st.values->IsoV);
+  return splint(st.crossings.positions.data(), st.crossings.values.data(), st.second_derivs.data(),
+                n, x, z, distance, st.tolerance, st.values->IsoV);
 }
 
 // Appends a border entry at position unless its value is the missing-data

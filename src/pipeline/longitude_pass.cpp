@@ -39,7 +39,8 @@ void save_chunk(PipelineState& st, int64_t i) {
   c.column = 0;
   ++c.saved_chunks;
   c.first_column = c.saved_chunks * c.columns_per_chunk;
-  if (c.first_column + c.columns_per_chunk > st.s.nlon) c.row_values = 2 * (st.s.nlon - c.first_column);
+  if (c.first_column + c.columns_per_chunk > st.s.nlon)
+    c.row_values = 2 * (st.s.nlon - c.first_column);
   show_banner(Banner::processing_longitude);
 }
 

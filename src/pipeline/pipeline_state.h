@@ -16,7 +16,7 @@ struct ChunkState {
   int64_t first_column = 0;       // grid column of the chunk's column 0
   int64_t column = 0;             // column within the chunk being filled
   int64_t saved_chunks = 0;
-  int64_t row_values = 0;         // float32 values written per row of a chunk (F)
+  int64_t row_values = 0;  // float32 values written per row of a chunk (F)
 };
 
 struct PipelineState {

@@ -8,7 +8,8 @@
 
 std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
                             int32_t coincided_extrapolations) {
-  const int64_t total = int64_t(longitude_violations) + latitude_violations + coincided_extrapolations;
+  const int64_t total =
+      int64_t(longitude_violations) + latitude_violations + coincided_extrapolations;
   std::string t;
   char line[160];
   if (total > 0) t += "\n\nWARNING!\n\n";

@@ -81,7 +81,9 @@ void console_start() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, on_fatal_signal);
 }
 
-void console_stop() { restore_terminal(); }
+void console_stop() {
+  restore_terminal();
+}
 
 int wait_key() {
   std::fflush(stdout);
@@ -126,4 +128,6 @@ void clear_text_screen() {
   }
 }
 
-void console_attach_window(WindowKeyPoll poll) { console.window = poll; }
+void console_attach_window(WindowKeyPoll poll) {
+  console.window = poll;
+}

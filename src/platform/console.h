@@ -9,9 +9,9 @@
 #pragma once
 
 constexpr int key_escape = 27;
-constexpr int key_end_of_input = -1;  // piped input is exhausted
-constexpr int key_none = -2;          // window poll: nothing happened
-constexpr int key_window_closed = -3; // window poll: the user closed the window
+constexpr int key_end_of_input = -1;   // piped input is exhausted
+constexpr int key_none = -2;           // window poll: nothing happened
+constexpr int key_window_closed = -3;  // window poll: the user closed the window
 
 // Puts a terminal keyboard into raw mode; restored by console_stop, at exit
 // and on SIGINT, SIGTERM and SIGHUP.

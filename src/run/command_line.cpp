@@ -8,7 +8,9 @@
 
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // "%f" into a float32 field: the leading number of the word, 0 when there is none.
 float scan_float(const std::string& word) {
@@ -78,7 +80,8 @@ void print_usage() {
 
 void scan_switches(const Arguments& args, RunValues& values) {
   const auto acknowledge_extrapolation_word = [](const std::string& word) {
-    if (same_word(word, "ON")) std::fputs("Extrapolate=ON   Exrapolated values will be used.\n", stdout);
+    if (same_word(word, "ON"))
+      std::fputs("Extrapolate=ON   Exrapolated values will be used.\n", stdout);
     if (same_word(word, "NO_USE"))
       std::fputs("     UseExt=OFF    Extrapolated values will not be used\n", stdout);
   };
@@ -111,8 +114,10 @@ void read_grid_arguments(const Arguments& args, RunSettings& s, RunValues& value
   s.nlat = scan_count(args[6]);
   s.nlon = scan_count(args[7]);
   s.flex = scan_float(args[8]);
-  s.lower_right_lat = float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
-  s.lower_right_lon = float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
+  s.lower_right_lat =
+      float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
+  s.lower_right_lon =
+      float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
 }
 
 void print_settings_summary(const RunSettings& s, const RunValues& values) {

@@ -5,7 +5,9 @@
 #include "display/display.h"
 #include "pipeline/work_files.h"
 
-void end_run(int status) { throw RunEnd{status}; }
+void end_run(int status) {
+  throw RunEnd{status};
+}
 
 void fatal_exit(const std::string& message) {
   restore_text_screen();

@@ -23,9 +23,10 @@ void refuse_unusable_settings(const RunSettings& s, const RunValues& values) {
     end_run(exit_failure);
   }
   if (output_name_is_work_file(values.output_name)) {
-    std::printf("\nThe output name '%s' would make the grid file one of the work files "
-                "'temp1.d32' and 'temp2.d32'; choose another name.\n\n",
-                values.output_name.c_str());
+    std::printf(
+        "\nThe output name '%s' would make the grid file one of the work files "
+        "'temp1.d32' and 'temp2.d32'; choose another name.\n\n",
+        values.output_name.c_str());
     end_run(exit_failure);
   }
 }

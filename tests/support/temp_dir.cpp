@@ -37,4 +37,6 @@ std::vector<float> read_floats(const std::string& path) {
   return v;
 }
 
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}

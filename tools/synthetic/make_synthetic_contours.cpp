@@ -31,7 +31,8 @@ void add_rings(const Hill& h, std::vector<ContourLine>& lines) {
     line.attribute = level;
     for (int i = 0; i <= points_per_ring; ++i) {
       const double t = 2.0 * std::numbers::pi * (i % points_per_ring) / points_per_ring;
-      line.points.push_back({float(h.lat + r * std::sin(t)), float(h.lon + r * std::cos(t) / shrink)});
+      line.points.push_back(
+          {float(h.lat + r * std::sin(t)), float(h.lon + r * std::cos(t) / shrink)});
     }
     lines.push_back(std::move(line));
   }
