@@ -1,6 +1,7 @@
 #include "pipeline/latitude_pass.h"
 
 #include <cmath>
+#include <vector>
 
 #include "display/display.h"
 #include "interp/crossing_search.h"
@@ -14,6 +15,7 @@ float line_factor(float latitude) {
 
 void latitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;
+  std::vector<NodeSample> row(size_t(s.nlon));
   progress_begin("latitude lines", s.nlat);
   for (int64_t i = 0; i < s.nlat; ++i) {
     const float lat = st.latitudes[size_t(i)];
@@ -33,13 +35,13 @@ void latitude_pass(PipelineState& st) {
       const ScreenPoint p = map_to_screen(s, lat, lon, z);
       plot_node(int(j), p.x, p.y, z, result, px, py, pz);
       if (result < 1 && z != MISSING_DATA_VALUE) ++st.latitude_violations;
-      st.node_buffer[size_t(j)] = {z, c * distance};
+      row[size_t(j)] = {z, c * distance};
       px = p.x;
       py = p.y;
       pz = z;
     }
     const size_t records = size_t(s.nlon);
-    if (std::fwrite(st.node_buffer.data(), sizeof(NodeSample), records, st.temp2.get()) < records)
+    if (std::fwrite(row.data(), sizeof(NodeSample), records, st.temp2.get()) < records)
       fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
     progress_advance(i + 1);
   }

@@ -34,6 +34,7 @@ struct PipelineState {
   std::vector<float> second_derivs = std::vector<float>(crossing_capacity);
   std::vector<float> work = std::vector<float>(crossing_capacity);
 
+  // The longitude pass's columns, saved to "temp1.d32" a chunk at a time.
   std::vector<NodeSample> node_buffer;
   ChunkState chunk;
 
