@@ -48,6 +48,11 @@ void combine_passes(PipelineState& st) {
   const std::string& out = st.values->output_name;
   st.temp1 = open_or_fail(longitude_work_file, "rb", "Could not open 'temp1.d32' to read.");
   st.temp2 = open_or_fail(latitude_work_file, "rb", "Could not open 'temp2.d32' to read.");
+  // The labels of an earlier run would describe the grid while it is being
+  // rewritten; they are written anew once the grid is complete.
+  std::remove((out + ".lbs").c_str());
+  std::remove((out + ".vrt").c_str());
+  std::remove(image_label_file);
   st.grid = open_or_fail(out + ".d32", "wb", "Could not open '" + out + ".d32' to write.");
   st.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
 

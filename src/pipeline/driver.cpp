@@ -13,6 +13,7 @@
 #include "pipeline/pipeline_state.h"
 #include "pipeline/run_report.h"
 #include "pipeline/vrt_sidecar.h"
+#include "platform/console.h"
 #include "run/run_end.h"
 
 size_t node_buffer_nodes(const RunSettings& s) {
@@ -40,6 +41,8 @@ int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) 
   graphics_start();
   draw_initial_screen(s, values.spline_border);
 
+  claim_pass_work_files();
+  console_on_interrupt(remove_pass_work_files);
   st.temp1.reset(std::fopen(longitude_work_file, "wb"));
   if (!st.temp1) fatal_exit("Could not open 'temp1.d32' to write.");
   if (values.spline_border) border_latitude_edges(st);

@@ -1,12 +1,24 @@
 #include "pipeline/work_files.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+volatile std::sig_atomic_t work_files_claimed = 0;
+}
+
+void claim_pass_work_files() {
+  work_files_claimed = 1;
+}
+
 void remove_pass_work_files() {
-  std::remove(longitude_work_file);
-  std::remove(latitude_work_file);
+  if (!work_files_claimed) return;
+  unlink(longitude_work_file);
+  unlink(latitude_work_file);
 }
 
 bool output_name_is_work_file(const std::string& output_name) {

@@ -23,7 +23,12 @@ static_assert(sizeof(NodeSample) == 8);
 // The work and output files are written straight from memory.
 static_assert(std::endian::native == std::endian::little);
 
-// Removes "temp1.d32" and "temp2.d32", ignoring files that are not there.
+// Notes that this run has created the pass work files, so that an abandoned
+// or interrupted run removes them (and only then: they may be another run's).
+void claim_pass_work_files();
+
+// Removes "temp1.d32" and "temp2.d32" when this run created them. Safe to
+// call from a signal handler.
 void remove_pass_work_files();
 
 // True when the output name would make the grid file one of the pass work

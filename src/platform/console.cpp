@@ -21,6 +21,7 @@ struct ConsoleState {
   std::deque<unsigned char> pending;  // bytes read from standard input, not yet used
   bool end_of_input = false;
   WindowKeyPoll window = nullptr;
+  volatile InterruptCleanup interrupt_cleanup = nullptr;
   std::chrono::steady_clock::time_point last_poll{};
 };
 
@@ -35,6 +36,11 @@ void restore_terminal() {
 
 void on_fatal_signal(int sig) {
   restore_terminal();
+  if (InterruptCleanup cleanup = console.interrupt_cleanup) cleanup();
+  if (isatty(STDOUT_FILENO)) {
+    static const char clear[] = "\033[H\033[2J";
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, clear, sizeof clear - 1);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -83,6 +89,10 @@ void console_start() {
 
 void console_stop() {
   restore_terminal();
+}
+
+void console_on_interrupt(InterruptCleanup cleanup) {
+  console.interrupt_cleanup = cleanup;
 }
 
 int wait_key() {

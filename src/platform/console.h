@@ -14,8 +14,14 @@ constexpr int key_none = -2;           // window poll: nothing happened
 constexpr int key_window_closed = -3;  // window poll: the user closed the window
 
 // Puts a terminal keyboard into raw mode; restored by console_stop, at exit
-// and on SIGINT, SIGTERM and SIGHUP.
+// and on SIGINT, SIGTERM, SIGHUP and SIGQUIT. On those signals the process
+// then runs the interrupt cleanup, clears the terminal and ends by the signal.
 void console_start();
+
+// Work to do when a signal ends the process; it must be async-signal-safe
+// (unlink, write). nullptr for none.
+using InterruptCleanup = void (*)();
+void console_on_interrupt(InterruptCleanup cleanup);
 void console_stop();
 
 // Waits for one key and returns its code, or key_end_of_input when piped input

@@ -5,30 +5,34 @@
 #include "display/display.h"
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
-#include "pipeline/work_files.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/command_line.h"
+#include "run/run_checks.h"
 #include "run/run_end.h"
 #include "run/run_settings.h"
 
 namespace {
 
+// Ends the run with a refusal in the style of the pipeline's failures.
+[[noreturn]] void refuse(const std::string& message) {
+  std::printf("\n%s\n\n", message.c_str());
+  end_run(exit_failure);
+}
+
 // Refuses, after the summary and before anything is written, settings with
-// which no grid can be made.
-void refuse_unusable_settings(const RunSettings& s, const RunValues& values) {
-  const std::string problem = grid_settings_problem(s);
-  if (!problem.empty()) {
-    std::printf("\n%s\n\n", problem.c_str());
-    end_run(exit_failure);
-  }
-  if (output_name_is_work_file(values.output_name)) {
-    std::printf(
-        "\nThe output name '%s' would make the grid file one of the work files "
-        "'temp1.d32' and 'temp2.d32'; choose another name.\n\n",
-        values.output_name.c_str());
-    end_run(exit_failure);
-  }
+// which no grid can be made, outputs that cannot be written, and a second
+// run in the same directory.
+void refuse_unusable_settings(const Arguments& args, const RunSettings& s,
+                              const RunValues& values) {
+  for (const std::string& problem : {settings_problem(args, s), output_problem(values),
+                                     disk_space_problem(s, values.spline_border)})
+    if (!problem.empty()) refuse(problem);
+  if (!lock_working_directory())
+    refuse(
+        "Another run of kelvane is under way in this directory; its work files "
+        "'temp1.d32' and 'temp2.d32' would collide. Wait for it to end, or run in "
+        "another directory.");
 }
 
 void print_closing_text(const std::string& output_name) {
@@ -68,7 +72,7 @@ int run_main(int argc, char** argv) {
   RunSettings s;
   read_grid_arguments(args, s, values);
   print_settings_summary(s, values);
-  refuse_unusable_settings(s, values);
+  refuse_unusable_settings(args, s, values);
   derive_centre(s);
 
   values.attribute_step = scan_attributes(files, s);

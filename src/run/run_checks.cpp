@@ -1,0 +1,104 @@
+#include "run/run_checks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "pipeline/work_files.h"
+
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string directory_of(const std::string& name) {
+  const std::filesystem::path p(name);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+std::string byte_count(uint64_t bytes) {
+  char text[64];
+  if (bytes >= (uint64_t(1) << 30))
+    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
+  else if (bytes >= (uint64_t(1) << 20))
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(uint64_t(1) << 20));
+  else
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  return text;
+}
+
+}  // namespace
+
+std::string settings_problem(const Arguments& args, const RunSettings& s) {
+  const struct {
+    const char* name;
+    float value;
+    size_t argument;
+  } numbers[] = {{"lat", s.upper_left_lat, 2},
+                 {"lon", s.upper_left_lon, 3},
+                 {"dlat", s.dlat, 4},
+                 {"dlon", s.dlon, 5},
+                 {"flex", s.flex, 8}};
+  for (const auto& n : numbers)
+    if (!std::isfinite(n.value))
+      return std::string("The ") + n.name + " argument '" + args[n.argument] +
+             "' is not a finite number.";
+  const std::string lines = grid_settings_problem(s);
+  if (!lines.empty()) return lines;
+  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
+    return "The grid's lower-right corner lies beyond the range of the numbers it is held in.";
+  if (s.dlat == 0.0f && s.nlat > 1)
+    return "A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
+           " latitude lines in one place.";
+  if (s.dlon == 0.0f && s.nlon > 1)
+    return "A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
+           " longitude lines in one place.";
+  return "";
+}
+
+std::string output_problem(const RunValues& values) {
+  const std::string& out = values.output_name;
+  if (output_name_is_work_file(out))
+    return "The output name '" + out +
+           "' would make the grid file one of the work files 'temp1.d32' and 'temp2.d32'; "
+           "choose another name.";
+  for (const char* extension : {".d32", ".lbs"})
+    if (is_directory(out + extension))
+      return "The output '" + out + extension + "' is a directory.";
+  const std::string out_dir = directory_of(out);
+  if (access(out_dir.c_str(), W_OK) != 0)
+    return "The output directory '" + out_dir + "' cannot be written.";
+  if (access(".", W_OK) != 0) return "The working directory cannot be written.";
+  return "";
+}
+
+uint64_t disk_space_needed(const RunSettings& s, int spline_border) {
+  const uint64_t nodes = uint64_t(s.nlat) * uint64_t(s.nlon);
+  const uint64_t longest = uint64_t(s.nlat > s.nlon ? s.nlat : s.nlon);
+  return 2 * 8 * nodes + 4 * nodes + nodes + (spline_border ? 8 * longest : 0);
+}
+
+std::string disk_space_problem(const RunSettings& s, int spline_border) {
+  struct statvfs fs {};
+  if (statvfs(".", &fs) != 0) return "";
+  const uint64_t free_bytes = uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
+  const uint64_t needed = disk_space_needed(s, spline_border);
+  if (needed <= free_bytes) return "";
+  return "The run needs " + byte_count(needed) + " of disk space for its work and output files; " +
+         "the working directory has " + byte_count(free_bytes) + " free.";
+}
+
+bool lock_working_directory() {
+  // The descriptor stays open, and the lock held, until the process ends.
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
