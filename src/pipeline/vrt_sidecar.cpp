@@ -1,0 +1,112 @@
+#include "pipeline/vrt_sidecar.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// WGS 84 geographic (EPSG:4326) in the WKT form GDAL reads everywhere.
+constexpr const char* wgs84_wkt =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
+    "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
+    "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
+    "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+    "AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Escapes the characters that XML element text cannot hold as they are.
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A double printed with enough digits to read back as the same double.
+std::string exact(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// The last component of a path: the grid lies beside its .vrt.
+std::string file_part(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_name) {
+  // Nodes are pixel centres: the raster's outer edge lies half a spacing
+  // beyond the first node in each direction.
+  const double dlon = s.dlon;
+  const double dlat = s.dlat;
+  const double left = double(s.upper_left_lon) - dlon / 2.0;
+  const double top = double(s.upper_left_lat) + dlat / 2.0;
+  const int64_t line_offset = 4 * int64_t(s.nlon);
+
+  std::string t;
+  t += "<VRTDataset rasterXSize=\"" + std::to_string(s.nlon) + "\" rasterYSize=\"" +
+       std::to_string(s.nlat) + "\">\n";
+  t += "  <SRS dataAxisToSRSAxisMapping=\"2,1\">" + xml_escaped(wgs84_wkt) + "</SRS>\n";
+  t += "  <GeoTransform>" + exact(left) + ", " + exact(dlon) + ", 0, " + exact(top) + ", 0, " +
+       exact(-dlat) + "</GeoTransform>\n";
+  t += "  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">\n";
+  t += "    <NoDataValue>-9999</NoDataValue>\n";
+  t += "    <SourceFilename relativeToVRT=\"1\">" + xml_escaped(data_file_name) +
+       "</SourceFilename>\n";
+  t += "    <ImageOffset>0</ImageOffset>\n";
+  t += "    <PixelOffset>4</PixelOffset>\n";
+  t += "    <LineOffset>" + std::to_string(line_offset) + "</LineOffset>\n";
+  t += "    <ByteOrder>LSB</ByteOrder>\n";
+  t += "  </VRTRasterBand>\n";
+  t += "</VRTDataset>\n";
+  return t;
+}
+
+bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std::string* error) {
+  const std::string final_name = output_name + ".vrt";
+  const std::string temporary = final_name + ".part";
+  const std::string text = vrt_sidecar_text(s, file_part(output_name) + ".d32");
+
+  File f(std::fopen(temporary.c_str(), "wb"));
+  if (!f) {
+    *error = "could not create '" + temporary + "': " + std::strerror(errno);
+    return false;
+  }
+  bool ok =
+      std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() && std::fflush(f.get()) == 0;
+  int saved_errno = errno;
+  if (std::fclose(f.release()) != 0 && ok) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (!ok) {
+    *error = "could not write '" + temporary + "': " + std::strerror(saved_errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), final_name.c_str()) != 0) {
+    *error =
+        "could not rename '" + temporary + "' to '" + final_name + "': " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}

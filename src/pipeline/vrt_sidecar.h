@@ -1,0 +1,19 @@
+// The GIS sidecar of the output grid: <out>.vrt, a GDAL virtual raster that
+// describes the raw float32 grid <out>.d32 as it lies on disk, georeferenced in
+// WGS 84 longitude/latitude, so that GIS tools open the grid directly.
+#pragma once
+
+#include <string>
+
+#include "run/run_settings.h"
+
+// Writes output_name + ".vrt" for the grid output_name + ".d32" of the run
+// described by s (nlon columns by nlat rows, row 0 at upper_left_lat, nodes as
+// pixel centres, -9999 as no-data). The file is written under a temporary name
+// and renamed into place when complete. Returns false with a message in *error
+// when it cannot be written; no partial file is left behind.
+bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std::string* error);
+
+// The text of the virtual raster for the run described by s, whose grid file
+// is data_file_name (a name relative to the directory of the .vrt).
+std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_name);

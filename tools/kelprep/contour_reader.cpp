@@ -1,0 +1,146 @@
+#include "contour_reader.h"
+
+#include <cpl_error.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+
+#include "feature_lines.h"
+#include "gdal_handles.h"
+
+namespace {
+
+std::string last_gdal_message() {
+  const std::string m = CPLGetLastErrorMsg();
+  return m.empty() ? "not a vector data source that OGR reads" : m;
+}
+
+bool open_source(const std::string& source, Dataset* ds, std::string* error) {
+  CPLErrorReset();
+  ds->reset(GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+  if (*ds) return true;
+  std::error_code ec;
+  if (!std::filesystem::exists(source, ec))
+    *error = "could not open '" + source + "': no such file";
+  else
+    *error = "could not open '" + source + "': " + last_gdal_message();
+  return false;
+}
+
+std::string layer_names(GDALDataset& ds) {
+  std::string names;
+  for (OGRLayer* layer : ds.GetLayers())
+    names += (names.empty() ? "" : ", ") + std::string(layer->GetName());
+  return names;
+}
+
+OGRLayer* choose_layer(GDALDataset& ds, const ReadRequest& r, std::string* error) {
+  if (r.layer_name.empty()) {
+    if (ds.GetLayerCount() == 0) {
+      *error = "'" + r.source + "' holds no vector layer";
+      return nullptr;
+    }
+    return ds.GetLayer(0);
+  }
+  OGRLayer* layer = ds.GetLayerByName(r.layer_name.c_str());
+  if (!layer)
+    *error = "no layer '" + r.layer_name + "' in '" + r.source +
+             "' (its layers: " + layer_names(ds) + ")";
+  return layer;
+}
+
+std::string field_names(OGRFeatureDefn& defn) {
+  std::string names;
+  for (int i = 0; i < defn.GetFieldCount(); ++i)
+    names += (i ? ", " : "") + std::string(defn.GetFieldDefn(i)->GetNameRef());
+  return names.empty() ? "none" : names;
+}
+
+// Finds the elevation field and checks that it can hold numbers.
+bool choose_field(OGRLayer& layer, const ReadRequest& r, FeatureRules* rules, std::string* error) {
+  OGRFeatureDefn& defn = *layer.GetLayerDefn();
+  rules->attribute = r.attribute;
+  rules->field_index = defn.GetFieldIndex(r.attribute.c_str());
+  if (rules->field_index < 0) {
+    *error = "no attribute '" + r.attribute + "' in layer '" + layer.GetName() +
+             "' (its attributes: " + field_names(defn) + ")";
+    return false;
+  }
+  const OGRFieldType type = defn.GetFieldDefn(rules->field_index)->GetType();
+  if (type == OFTString) {
+    rules->field_is_text = true;
+  } else if (type != OFTInteger && type != OFTInteger64 && type != OFTReal) {
+    *error = "attribute '" + r.attribute + "' of layer '" + layer.GetName() + "' holds " +
+             OGRFieldDefn::GetFieldTypeName(type) + " values, not elevations";
+    return false;
+  }
+  return true;
+}
+
+// GeoPackage layers without a coordinate system carry the placeholders
+// "Undefined geographic SRS" or "Undefined Cartesian SRS", which say nothing
+// about where the coordinates lie.
+bool is_placeholder(const OGRSpatialReference& srs) {
+  const char* name = srs.GetName();
+  return name && !srs.GetAuthorityName(nullptr) && EQUALN(name, "Undefined ", 10);
+}
+
+// The transformation from the layer's coordinates to WGS 84 longitude and
+// latitude, or none when they are WGS 84 longitude/latitude already.
+bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation* transformation,
+                           ContourRead* out, std::string* error) {
+  OGRSpatialReference source;
+  if (!r.source_srs.empty()) {
+    if (source.SetFromUserInput(r.source_srs.c_str()) != OGRERR_NONE) {
+      *error = "could not read the coordinate system '" + r.source_srs + "'";
+      return false;
+    }
+  } else if (const OGRSpatialReference* own = layer.GetSpatialRef(); own && !is_placeholder(*own)) {
+    source = *own;
+  } else {
+    *error = "layer '" + std::string(layer.GetName()) +
+             "' has no coordinate system; give it with -s_srs, or -lonlat when its "
+             "coordinates are WGS 84 longitude/latitude";
+    return false;
+  }
+  OGRSpatialReference wgs84;
+  wgs84.importFromEPSG(4326);
+  source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  out->crs_name = source.GetName() ? source.GetName() : "unnamed";
+  if (source.IsSame(&wgs84)) return true;
+  CPLErrorReset();
+  transformation->reset(OGRCreateCoordinateTransformation(&source, &wgs84));
+  if (!*transformation) {
+    *error = "no transformation from '" + out->crs_name + "' to WGS 84: " + CPLGetLastErrorMsg();
+    return false;
+  }
+  out->transformed = true;
+  return true;
+}
+
+}  // namespace
+
+bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::string* error) {
+  *out = ContourRead{};
+  Dataset ds;
+  if (!open_source(request.source, &ds, error)) return false;
+  OGRLayer* layer = choose_layer(*ds, request, error);
+  if (!layer) return false;
+  out->layer_name = layer->GetName();
+
+  FeatureRules rules;
+  rules.use_z = request.use_z;
+  rules.z_factor = request.z_factor;
+  if (!request.use_z && !choose_field(*layer, request, &rules, error)) return false;
+  Transformation transformation;
+  if (!choose_transformation(*layer, request, &transformation, out, error)) return false;
+  rules.transformation = transformation.get();
+
+  layer->ResetReading();
+  for (const OGRFeatureUniquePtr& feature : *layer) {
+    if (!append_feature_lines(*feature, out->features, rules, out, error)) return false;
+    ++out->features;
+  }
+  return true;
+}

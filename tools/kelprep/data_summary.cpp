@@ -1,0 +1,72 @@
+#include "data_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string format(const char* f, double a, double b) {
+  char buf[100];
+  std::snprintf(buf, sizeof buf, f, a, b);
+  return buf;
+}
+
+std::string plural(int64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+DataSummary summarize(const std::vector<ContourLine>& lines) {
+  DataSummary s;
+  const ContourPoint& p0 = lines.front().points.front();
+  s.lon_min = s.lon_max = p0.lon;
+  s.lat_min = s.lat_max = p0.lat;
+  s.z_min = s.z_max = lines.front().attribute;
+  for (const ContourLine& line : lines) {
+    ++s.lines;
+    s.points += int64_t(line.points.size());
+    s.z_min = std::min(s.z_min, line.attribute);
+    s.z_max = std::max(s.z_max, line.attribute);
+    for (const ContourPoint& p : line.points) {
+      s.lon_min = std::min(s.lon_min, p.lon);
+      s.lon_max = std::max(s.lon_max, p.lon);
+      s.lat_min = std::min(s.lat_min, p.lat);
+      s.lat_max = std::max(s.lat_max, p.lat);
+    }
+  }
+  return s;
+}
+
+GeoExtent extent_of(const DataSummary& s) {
+  return {s.lon_min, s.lat_min, s.lon_max, s.lat_max};
+}
+
+std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
+                         int64_t split_lines, double z_factor) {
+  std::string t = "Layer '" + read.layer_name + "' of '" + source +
+                  "': " + plural(read.features, "feature", "features") + ", coordinate system '" +
+                  read.crs_name + "'\n";
+  if (read.transformed) t += "Transformed to WGS 84 longitude/latitude.\n";
+  if (read.skipped_features > 0)
+    t += "Passed over " + plural(read.skipped_features, "feature", "features") +
+         " without line geometry.\n";
+  if (read.skipped_parts > 0)
+    t += "Passed over " + plural(read.skipped_parts, "line string", "line strings") +
+         " of fewer than two points.\n";
+  if (split_lines > 0)
+    t += "Split " + plural(split_lines, "line", "lines") + " of more than " +
+         std::to_string(max_line_points) + " points into pieces.\n";
+  t += "Lines:      " + std::to_string(s.lines) + "\n";
+  t += "Points:     " + std::to_string(s.points) + "\n";
+  t += "Extent:     longitude " + format("%.9g to %.9g", s.lon_min, s.lon_max) + ", latitude " +
+       format("%.9g to %.9g", s.lat_min, s.lat_max) + "\n";
+  t += "Elevations: " + std::to_string(s.z_min) + " to " + std::to_string(s.z_max) + "\n";
+  if (z_factor != 1.0) {
+    char buf[60];
+    std::snprintf(buf, sizeof buf, "%.10g", z_factor);
+    t += std::string("Z units:    source elevation times ") + buf +
+         "; the grid is in these units.\n";
+  }
+  return t;
+}

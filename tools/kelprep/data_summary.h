@@ -1,0 +1,35 @@
+// What a set of contour lines holds: counts, extent and elevation range, and
+// the report that kelprep prints about them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contour_reader.h"
+#include "grid_command.h"
+#include "input/dataset_writer.h"
+
+struct DataSummary {
+  int64_t lines = 0;
+  int64_t points = 0;
+  float lon_min = 0.0f;
+  float lon_max = 0.0f;
+  float lat_min = 0.0f;
+  float lat_max = 0.0f;
+  int32_t z_min = 0;
+  int32_t z_max = 0;
+};
+
+// Counts, box and attribute range of the lines; lines must not be empty and
+// every line must have a point.
+DataSummary summarize(const std::vector<ContourLine>& lines);
+
+// The box of the summary as an extent.
+GeoExtent extent_of(const DataSummary& s);
+
+// The report of what was read: the layer, any transformation, what was passed
+// over or split, then lines, points, extent, elevation range and, for a
+// z_factor other than 1, the units the grid is in. Lines end in '\n'.
+std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
+                         int64_t split_lines, double z_factor);

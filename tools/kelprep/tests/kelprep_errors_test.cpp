@@ -1,0 +1,185 @@
+// kelprep's refusals: each bad input ends with status 1, a message that says
+// what is wrong, and no data set (nor a piece of one) on disk.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kelprep_test_support.h"
+#include "ogr_fixtures.h"
+
+namespace {
+
+// A GeoPackage layer "contours" in EPSG:4326 with the given features.
+std::function<void(const TempDir&)> gpkg(std::vector<FixtureFeature> features,
+                                         OGRFieldType type = OFTReal, int epsg = 4326) {
+  return [features, type, epsg](const TempDir& dir) {
+    FixtureLayer layer;
+    layer.field_type = type;
+    layer.epsg = epsg;
+    layer.features = features;
+    write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  };
+}
+
+const FixtureFeature good_line{"LINESTRING (6 49,6.1 49.1)", "100"};
+
+struct BadInput {
+  std::string name;
+  std::function<void(const TempDir&)> setup;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KelprepBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(KelprepBadInput, RefusedWithMessageAndNoDataSet) {
+  const BadInput& c = GetParam();
+  TempDir dir;
+  c.setup(dir);
+  const RunResult r = run_kelprep(c.args, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("kelprep: " + c.message), std::string::npos) << r.err;
+  EXPECT_FALSE(data_set_left(dir, "out"));
+}
+
+std::vector<std::string> with_elev(std::vector<std::string> extra) {
+  std::vector<std::string> args{"-a", "elev"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("in.gpkg");
+  args.push_back("out");
+  return args;
+}
+
+std::vector<FixtureFeature> many_lines(int count) {
+  std::vector<FixtureFeature> f;
+  for (int i = 0; i < count; ++i) f.push_back({"LINESTRING (6 49,6.1 49.1)", "1"});
+  return f;
+}
+
+const BadInput bad_inputs[] = {
+    {"MissingFile",
+     [](const TempDir&) {},
+     {"-a", "elev", "absent.gpkg", "out"},
+     "could not open 'absent.gpkg': no such file"},
+    {"NotVectorData", [](const TempDir& d) { write_file(d.file("in.gpkg"), "no vectors here"); },
+     with_elev({}), "could not open 'in.gpkg'"},
+    {"UnknownLayer", gpkg({good_line}), with_elev({"-l", "roads"}),
+     "no layer 'roads' in 'in.gpkg' (its layers: contours)"},
+    {"UnknownAttribute",
+     gpkg({good_line}),
+     {"-a", "height", "in.gpkg", "out"},
+     "no attribute 'height' in layer 'contours' (its attributes: elev)"},
+    {"NonNumericElevation", gpkg({good_line, {"LINESTRING (6 49,6.1 49.1)", "high"}}, OFTString),
+     with_elev({}), "feature FID 2: elevation 'high' of attribute 'elev' is not a number"},
+    {"EmptyElevation", gpkg({{"LINESTRING (6 49,6.1 49.1)", ""}}), with_elev({}),
+     "feature FID 1 has no elevation: its attribute 'elev' is empty"},
+    {"MissingDataMarker", gpkg({good_line, {"LINESTRING (6 49,6.1 49.1)", "-9999.2"}}),
+     with_elev({}),
+     "feature FID 2: elevation -9999.2 becomes -9999, the value that marks a node without data"},
+    {"MarkerAfterFactor", gpkg({{"LINESTRING (6 49,6.1 49.1)", "-999.9"}}),
+     with_elev({"-z_multiply", "10"}), "feature FID 1: elevation -999.9 times 10 becomes -9999"},
+    {"BeyondInt32", gpkg({{"LINESTRING (6 49,6.1 49.1)", "3e9"}}), with_elev({}),
+     "feature FID 1: elevation 3000000000 lies outside the 32-bit integer range"},
+    {"NoLines", gpkg({{"POINT (6 49)", "1"}, {"", "2"}}), with_elev({}),
+     "no contour lines in layer 'contours' of 'in.gpkg'"},
+    {"NoCoordinateSystem", gpkg({good_line}, OFTReal, 0), with_elev({}),
+     "layer 'contours' has no coordinate system; give it with -s_srs, or -lonlat"},
+    {"ProjectedStatedAsLonLat",
+     gpkg({{"LINESTRING (500000 5500000,500100 5500000)", "1"}}, OFTReal, 0),
+     with_elev({"-lonlat"}), "feature FID 1: point 0 (500000 5500000) is not a longitude/latitude"},
+    {"UnreadableCoordinateSystem", gpkg({good_line}), with_elev({"-s_srs", "EPSG:nonsense"}),
+     "could not read the coordinate system 'EPSG:nonsense'"},
+    {"FlatLinesForZ",
+     gpkg({good_line}),
+     {"-3d", "in.gpkg", "out"},
+     "feature FID 1 has no Z values to take the elevation from (-3d)"},
+    {"VaryingZ",
+     gpkg({{"LINESTRING Z (6 49 10,6.1 49.1 20)", ""}}),
+     {"-3d", "in.gpkg", "out"},
+     "feature FID 1: its points lie at different Z values (10 and 20)"},
+    {"TooManyLines", gpkg(many_lines(32768)), with_elev({}),
+     "too many contour lines: 32768, but a data set holds at most 32767 lines"},
+    {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.00001", "0.01"}),
+     "the grid needs more nodes than kelvane holds"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelprepBadInput, testing::ValuesIn(bad_inputs),
+                         [](const testing::TestParamInfo<BadInput>& i) { return i.param.name; });
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KelprepUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(KelprepUsage, SynopsisAndMessage) {
+  const UsageCase& c = GetParam();
+  TempDir dir;
+  const RunResult r = run_kelprep(c.args, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Usage: kelprep ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("kelprep: " + c.message), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
+const UsageCase usage_cases[] = {
+    {"NoArguments", {}, "name the contour source and the data set to write"},
+    {"OneName", {"-a", "elev", "in.gpkg"}, "name the contour source and the data set to write"},
+    {"ThreeNames", {"-a", "elev", "in.gpkg", "out", "more"}, "too many arguments: 'more'"},
+    {"UnknownOption", {"-q", "in.gpkg", "out"}, "unknown option '-q'"},
+    {"MissingValue", {"in.gpkg", "out", "-a"}, "option -a needs 1 value"},
+    {"ShortExtent", {"-a", "e", "-te", "1", "2", "3"}, "option -te needs 4 values"},
+    {"NoElevationSource",
+     {"in.gpkg", "out"},
+     "say where the elevations are: -a <attribute> or -3d"},
+    {"AttributeAndZ", {"-a", "e", "-3d", "in.gpkg", "out"}, "give either -a or -3d, not both"},
+    {"SpacingAndCount",
+     {"-a", "e", "-tr", "1", "1", "-ts", "9", "9", "in.gpkg", "out"},
+     "give either -tr or -ts, not both"},
+    {"SrsAndLonLat",
+     {"-a", "e", "-s_srs", "EPSG:4326", "-lonlat", "in.gpkg", "out"},
+     "give either -s_srs or -lonlat, not both"},
+    {"BadNumber",
+     {"-a", "e", "-tr", "0.1", "x", "in.gpkg", "out"},
+     "option -tr: 'x' is not a number"},
+    {"BadCount",
+     {"-a", "e", "-ts", "10", "2.5", "in.gpkg", "out"},
+     "option -ts: '2.5' is not a whole number"},
+    {"FlexTooLarge",
+     {"-a", "e", "-flex", "1.5", "in.gpkg", "out"},
+     "option -flex: the flexibility lies from 0.0 to 1.0"},
+    {"ZeroFactor",
+     {"-a", "e", "-z_multiply", "0", "in.gpkg", "out"},
+     "option -z_multiply: the factor must not be 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelprepUsage, testing::ValuesIn(usage_cases),
+                         [](const testing::TestParamInfo<UsageCase>& i) { return i.param.name; });
+
+TEST(KelprepHelp, DocumentsEveryOption) {
+  TempDir dir;
+  const RunResult r = run_kelprep({"--help"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: kelprep ", 0), 0u);
+  for (const char* option :
+       {"--help", "-l <layer_name>", "-a <attribute>", "-3d", "-z_multiply <factor>",
+        "-s_srs <srs_def>", "-lonlat", "-te <lon_min> <lat_min> <lon_max> <lat_max>",
+        "-tr <dlon> <dlat>", "-ts <nlon> <nlat>", "-flex <value>", "-border", "-allow_violations",
+        "-picture", "-o <out_name>", "-run", "<src_datasource>", "<dst_base>"}) {
+    // Each option appears in the synopsis and again at the start of its
+    // description line.
+    EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
