@@ -98,6 +98,9 @@ void scan_switches(const Arguments& args, RunValues& values) {
         values.IsoV = 0;
         std::fputs("       IsoV=OFF    Values may now exceed isopleth limits.\n", stdout);
       }
+    } else if (same_word(a, "/g")) {
+      values.exact_positions = true;
+      std::fputs("Exact Grid Positions = ON\n", stdout);
     } else if (same_word(a, "/p")) {
       values.save_picture = true;
       std::printf("Progress Picture = '%s.png'\n", args.size() > 1 ? args[1].c_str() : "");

@@ -21,8 +21,8 @@ char scan_video_switches(const Arguments& args);
 
 void print_usage();
 
-// Scans every argument, positional ones included, for "/b", "/e", "/v" and
-// "/p" (whole words, ASCII case ignored), sets the run-wide values and prints
+// Scans every argument, positional ones included, for "/b", "/e", "/v", "/g"
+// and "/p" (whole words, ASCII case ignored), sets the run-wide values and prints
 // an acknowledgement line per switch word that acts. Words after a switch are
 // looked at but not consumed.
 void scan_switches(const Arguments& args, RunValues& values);

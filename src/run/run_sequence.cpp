@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/command_line.h"
+#include "run/position_drift.h"
 #include "run/run_checks.h"
 #include "run/run_end.h"
 #include "run/run_settings.h"
@@ -73,6 +74,8 @@ int run_main(int argc, char** argv) {
   read_grid_arguments(args, s, values);
   print_settings_summary(s, values);
   refuse_unusable_settings(args, s, values);
+  std::fflush(stdout);
+  std::fputs(drift_warning(s, values.exact_positions).c_str(), stderr);
   derive_centre(s);
 
   values.attribute_step = scan_attributes(files, s);
