@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "interp/crossing_search.h"
-#include "pipeline/line_spline.h"
 #include "run/run_end.h"
 
 namespace {
@@ -14,6 +12,17 @@ namespace {
 bool write_edge_value(std::FILE* f, int64_t record, int edge, float z) {
   if (std::fseek(f, long(8 * record + 4 * edge), SEEK_SET) != 0) return false;
   return std::fwrite(&z, sizeof z, 1, f) == 1;
+}
+
+// Splines one edge and writes its values into field `edge` of the records.
+void write_edge(PipelineState& st, LineKind kind, float g, int edge, int64_t nodes,
+                bool needs_three, const char* too_few, const char* unwritten) {
+  LineNodes line;
+  evaluate_line_at(st.lines, kind, g, nullptr, st.scratch[0], line);
+  raise_line_failure(line.failure);
+  if (needs_three && line.crossings_found < 3) fatal_exit(too_few);
+  for (int64_t i = 0; i < nodes; ++i)
+    if (!write_edge_value(st.border.get(), i, edge, line.z[size_t(i)])) fatal_exit(unwritten);
 }
 
 }  // namespace
@@ -27,18 +36,10 @@ void border_latitude_edges(PipelineState& st) {
     std::fputs("Spline Border selected and 'temp file could not be opened.\n\n", stdout);
     end_run(exit_failure);
   }
-  const float edge_latitudes[2] = {s.upper_left_lat, s.lower_right_lat};
-  for (int k = 0; k < 2; ++k) {
-    int n = find_crossings_at_latitude(*st.files, edge_latitudes[k], st.crossings, crossing_limit);
-    if (n < 3) fatal_exit(k == 0 ? "Not enough points at lat0" : "Not enough points at lat1");
-    n = prepare_line_spline(st, n);
-    for (int64_t i = 0; i < s.nlon; ++i) {
-      float z, distance;
-      evaluate_line_spline(st, n, st.longitudes[size_t(i)], &z, &distance);
-      if (!write_edge_value(st.border.get(), i, k, z))
-        fatal_exit(k == 0 ? "Could not write Z for lat0.\n" : "Could not write Z for lat1.\n");
-    }
-  }
+  write_edge(st, LineKind::latitude_line, s.upper_left_lat, 0, s.nlon, true,
+             "Not enough points at lat0", "Could not write Z for lat0.\n");
+  write_edge(st, LineKind::latitude_line, s.lower_right_lat, 1, s.nlon, true,
+             "Not enough points at lat1", "Could not write Z for lat1.\n");
   std::rewind(st.border.get());
 }
 
@@ -46,24 +47,26 @@ void border_longitude_edges(PipelineState& st) {
   const RunSettings& s = st.s;
   show_banner(Banner::making_border);
   std::rewind(st.border.get());
-  const float edge_longitudes[2] = {s.upper_left_lon, s.lower_right_lon};
-  for (int k = 0; k < 2; ++k) {
-    int n =
-        find_crossings_at_longitude(*st.files, edge_longitudes[k], st.crossings, crossing_limit);
-    n = prepare_line_spline(st, n);
-    for (int64_t j = 0; j < s.nlat; ++j) {
-      float z, distance;
-      evaluate_line_spline(st, n, st.latitudes[size_t(j)], &z, &distance);
-      if (!write_edge_value(st.border.get(), j, k, z))
-        fatal_exit(k == 0 ? "Could not write Z for lon0.\n" : "Could not write Z for lon1.\n");
-    }
-  }
+  write_edge(st, LineKind::longitude_line, s.upper_left_lon, 0, s.nlat, false, nullptr,
+             "Could not write Z for lon0.\n");
+  write_edge(st, LineKind::longitude_line, s.lower_right_lon, 1, s.nlat, false, nullptr,
+             "Could not write Z for lon1.\n");
   std::rewind(st.border.get());
 }
 
-BorderRecord read_border_record(PipelineState& st) {
-  float v[2];
-  if (std::fread(v, sizeof(float), 2, st.border.get()) < 2)
-    fatal_exit("Could not read from 'border.tmp'.");
-  return {v[0], v[1]};
+BorderTable read_border_table(PipelineState& st, int64_t lines) {
+  BorderTable t;
+  if (!st.values->spline_border) return t;
+  t.on = true;
+  t.records.reserve(size_t(lines));
+  for (int64_t i = 0; i < lines; ++i) {
+    float v[2];
+    if (std::fread(v, sizeof(float), 2, st.border.get()) < 2) break;
+    t.records.push_back({v[0], v[1]});
+  }
+  return t;
+}
+
+void BorderTable::check_line(int64_t i) const {
+  if (on && size_t(i) >= records.size()) fatal_exit("Could not read from 'border.tmp'.");
 }

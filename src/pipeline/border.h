@@ -6,15 +6,13 @@
 // the longitude pass; the longitude edges (left, then right) then overwrite
 // records 0 to nlat - 1 for the latitude pass. Records from nlat on keep their
 // latitude-edge values. An edge node beyond its edge's crossings stores
-// MISSING_DATA_VALUE. The file is left on disk after the run.
+// MISSING_DATA_VALUE, and a border value equal to it is not appended to its
+// line. The file is left on disk after the run.
 #pragma once
 
-#include "pipeline/pipeline_state.h"
+#include <vector>
 
-struct BorderRecord {
-  float first;   // upper edge (longitude pass) or left edge (latitude pass)
-  float second;  // lower edge or right edge
-};
+#include "pipeline/pipeline_state.h"
 
 // Creates "border.tmp" and fills it from the upper and lower latitude edges;
 // leaves it positioned at its start.
@@ -24,5 +22,19 @@ void border_latitude_edges(PipelineState& st);
 // leaves the file positioned at its start.
 void border_longitude_edges(PipelineState& st);
 
-// Reads the next record, in line order; ends the run when it is short.
-BorderRecord read_border_record(PipelineState& st);
+// The border records of one pass, read in line order from the start of
+// "border.tmp" before the pass's lines are evaluated.
+struct BorderTable {
+  bool on = false;
+  std::vector<BorderEntries> records;  // as many as could be read
+
+  // The entries of line i, or null without border (or past what was read).
+  const BorderEntries* entries_of(int64_t i) const {
+    return on && size_t(i) < records.size() ? &records[size_t(i)] : nullptr;
+  }
+  // Ends the run at line i when its record could not be read.
+  void check_line(int64_t i) const;
+};
+
+// Reads the records of `lines` grid lines when the spline border is on.
+BorderTable read_border_table(PipelineState& st, int64_t lines);

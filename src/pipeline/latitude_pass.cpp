@@ -4,45 +4,53 @@
 #include <vector>
 
 #include "display/display.h"
-#include "interp/crossing_search.h"
 #include "pipeline/border.h"
-#include "pipeline/line_spline.h"
+#include "pipeline/ordered_lines.h"
+#include "platform/console.h"
 #include "run/run_end.h"
 
-float line_factor(float latitude) {
-  return float(std::cos(double(latitude) * degree_to_radian));
+float line_factor(float latitude) { return float(std::cos(double(latitude) * degree_to_radian)); }
+
+namespace {
+
+// Draws, counts and writes the nodes of latitude line i as row i.
+void consume_line(PipelineState& st, int64_t i, const LineNodes& line,
+                  std::vector<NodeSample>& row) {
+  if (escape_requested()) abandon_run();
+  raise_line_failure(line.failure);
+  for (int64_t j = 0; j < st.s.nlon; ++j) {
+    const float z = line.z[size_t(j)];
+    const int result = line.result[size_t(j)];
+    if (j > 0)
+      plot_node(int(j), line.x[size_t(j)], line.y[size_t(j)], z, result, line.x[size_t(j - 1)],
+                line.y[size_t(j - 1)], line.z[size_t(j - 1)]);
+    else
+      plot_node(0, line.x[0], line.y[0], z, result, 0.0f, 0.0f, MISSING_DATA_VALUE);
+    if (result < 1 && z != MISSING_DATA_VALUE) ++st.latitude_violations;
+    row[size_t(j)] = {z, line.distance[size_t(j)]};
+  }
+  if (std::fwrite(row.data(), sizeof(NodeSample), row.size(), st.temp2.get()) < row.size())
+    fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
+  progress_advance(i + 1);
 }
+
+}  // namespace
 
 void latitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;
+  const BorderTable border = read_border_table(st, s.nlat);
+  const int64_t window = 4 * int64_t(st.threads);
+  std::vector<LineNodes> ring(static_cast<size_t>(window));
   std::vector<NodeSample> row(size_t(s.nlon));
   progress_begin("latitude lines", s.nlat);
-  for (int64_t i = 0; i < s.nlat; ++i) {
-    const float lat = st.latitudes[size_t(i)];
-    const float c = line_factor(lat);
-    int n = find_crossings_at_latitude(*st.files, lat, st.crossings, crossing_limit);
-    if (st.values->spline_border) {
-      const BorderRecord b = read_border_record(st);
-      n = append_border_entry(st, n, s.upper_left_lon, b.first);
-      n = append_border_entry(st, n, s.lower_right_lon, b.second);
-    }
-    n = prepare_line_spline(st, n);
-    float px = 0.0f, py = 0.0f, pz = MISSING_DATA_VALUE;
-    for (int64_t j = 0; j < s.nlon; ++j) {
-      const float lon = st.longitudes[size_t(j)];
-      float z, distance;
-      const int result = evaluate_line_spline(st, n, lon, &z, &distance);
-      const ScreenPoint p = map_to_screen(s, lat, lon, z);
-      plot_node(int(j), p.x, p.y, z, result, px, py, pz);
-      if (result < 1 && z != MISSING_DATA_VALUE) ++st.latitude_violations;
-      row[size_t(j)] = {z, c * distance};
-      px = p.x;
-      py = p.y;
-      pz = z;
-    }
-    const size_t records = size_t(s.nlon);
-    if (std::fwrite(row.data(), sizeof(NodeSample), records, st.temp2.get()) < records)
-      fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
-    progress_advance(i + 1);
-  }
+  run_lines_in_order(
+      s.nlat, st.threads, window,
+      [&](int64_t i, int worker) {
+        evaluate_grid_line(st.lines, LineKind::latitude_line, i, border.entries_of(i),
+                           st.scratch[size_t(worker)], ring[size_t(i % window)]);
+      },
+      [&](int64_t i) {
+        border.check_line(i);
+        consume_line(st, i, ring[size_t(i % window)], row);
+      });
 }

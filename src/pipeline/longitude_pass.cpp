@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "display/display.h"
-#include "interp/crossing_search.h"
 #include "pipeline/border.h"
-#include "pipeline/line_spline.h"
+#include "pipeline/ordered_lines.h"
+#include "platform/console.h"
 #include "run/run_end.h"
 
 namespace {
@@ -53,6 +53,26 @@ void save_last_chunk(PipelineState& st) {
   write_chunk_rows(st, 8 * (st.s.nlon - c.row_values / 2));
 }
 
+// Draws, counts and stores the nodes of longitude line i.
+void consume_line(PipelineState& st, int64_t i, const LineNodes& line) {
+  if (escape_requested()) abandon_run();
+  raise_line_failure(line.failure);
+  for (int64_t j = 0; j < st.s.nlat; ++j) {
+    const float z = line.z[size_t(j)];
+    const int result = line.result[size_t(j)];
+    if (j > 0)
+      plot_node(int(j), line.x[size_t(j)], line.y[size_t(j)], z, result, line.x[size_t(j - 1)],
+                line.y[size_t(j - 1)], line.z[size_t(j - 1)]);
+    else
+      plot_node(0, line.x[0], line.y[0], z, result, 0.0f, 0.0f, MISSING_DATA_VALUE);
+    if (result < 1 && z != MISSING_DATA_VALUE) ++st.longitude_violations;
+    st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
+        z, line.distance[size_t(j)]};
+  }
+  save_chunk(st, i);
+  progress_advance(i + 1);
+}
+
 }  // namespace
 
 void start_chunks(PipelineState& st) {
@@ -64,31 +84,19 @@ void start_chunks(PipelineState& st) {
 
 void longitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;
+  const BorderTable border = read_border_table(st, s.nlon);
+  const int64_t window = 4 * int64_t(st.threads);
+  std::vector<LineNodes> ring(static_cast<size_t>(window));
   progress_begin("longitude lines", s.nlon);
-  for (int64_t i = 0; i < s.nlon; ++i) {
-    const float lon = st.longitudes[size_t(i)];
-    int n = find_crossings_at_longitude(*st.files, lon, st.crossings, crossing_limit);
-    if (st.values->spline_border) {
-      const BorderRecord b = read_border_record(st);
-      n = append_border_entry(st, n, s.upper_left_lat, b.first);
-      n = append_border_entry(st, n, s.lower_right_lat, b.second);
-    }
-    n = prepare_line_spline(st, n);
-    float px = 0.0f, py = 0.0f, pz = MISSING_DATA_VALUE;
-    for (int64_t j = 0; j < s.nlat; ++j) {
-      const float lat = st.latitudes[size_t(j)];
-      float z, distance;
-      const int result = evaluate_line_spline(st, n, lat, &z, &distance);
-      const ScreenPoint p = map_to_screen(s, lat, lon, z);
-      plot_node(int(j), p.x, p.y, z, result, px, py, pz);
-      if (result < 1 && z != MISSING_DATA_VALUE) ++st.longitude_violations;
-      st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {z, distance};
-      px = p.x;
-      py = p.y;
-      pz = z;
-    }
-    save_chunk(st, i);
-    progress_advance(i + 1);
-  }
+  run_lines_in_order(
+      s.nlon, st.threads, window,
+      [&](int64_t i, int worker) {
+        evaluate_grid_line(st.lines, LineKind::longitude_line, i, border.entries_of(i),
+                           st.scratch[size_t(worker)], ring[size_t(i % window)]);
+      },
+      [&](int64_t i) {
+        border.check_line(i);
+        consume_line(st, i, ring[size_t(i % window)]);
+      });
   save_last_chunk(st);
 }

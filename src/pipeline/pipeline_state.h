@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/contour_files.h"
-#include "interp/crossing_list.h"
+#include "pipeline/grid_line.h"
 #include "pipeline/work_files.h"
 #include "run/run_settings.h"
 
@@ -23,16 +23,17 @@ struct PipelineState {
   RunSettings s;
   const RunValues* values = nullptr;
   ContourFileSet* files = nullptr;
-  float tolerance = 0.0f;  // attribute_step as float32, for every spline evaluation
 
   // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
   // column c, as every pass and border edge steps them.
   std::vector<float> latitudes;
   std::vector<float> longitudes;
 
-  CrossingList crossings;
-  std::vector<float> second_derivs = std::vector<float>(crossing_capacity);
-  std::vector<float> work = std::vector<float>(crossing_capacity);
+  // What every grid line's evaluation reads, the worker threads, and one
+  // scratch space per worker.
+  LineContext lines;
+  int threads = 1;
+  std::vector<LineScratch> scratch;
 
   // The longitude pass's columns, saved to "temp1.d32" a chunk at a time.
   std::vector<NodeSample> node_buffer;

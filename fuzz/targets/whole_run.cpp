@@ -1,0 +1,106 @@
+// Fuzz target: a whole gridding run on a tiny grid over a fuzzed data set.
+//
+// Input: the grid and switches (run_choice.h), then a data set blob
+// (data_set_blob.h). The run goes the way of the run sequence from the
+// opening of the data set on: the grid arguments, the refusals before any
+// work, the attribute scan and Z fields, the screen scale, the key wait (which
+// meets the end of input at once), and run_pipeline. A run ended by RunEnd is
+// a refused input, and must not end as a success; a run that returns must
+// have left the grid and image at their full size and removed its pass work
+// files.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "data_set_blob.h"
+#include "display/display.h"
+#include "fuzz_check.h"
+#include "fuzz_process.h"
+#include "input/contour_files.h"
+#include "pipeline/driver.h"
+#include "platform/console.h"
+#include "run/command_line.h"
+#include "run/run_checks.h"
+#include "run/run_end.h"
+#include "run/run_settings.h"
+#include "run_choice.h"
+
+namespace {
+
+// Size of a file in bytes, -1 when there is none.
+long long file_size(const char* name) {
+  struct stat st {};
+  return stat(name, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Ends the run as the run sequence does when a check finds a problem.
+void refuse_if(const std::string& problem) {
+  if (!problem.empty()) end_run(exit_failure);
+}
+
+void run(const Arguments& args) {
+  RunValues values;
+  scan_switches(args, values);
+  values.input_name = args[0];
+  ContourFileSet files;
+  open_contour_files(values.input_name, files);
+
+  RunSettings s;
+  read_grid_arguments(args, s, values);
+  print_settings_summary(s, values);
+  refuse_if(settings_problem(args, s));
+  refuse_if(output_problem(values));
+  refuse_if(disk_space_problem(s, values.spline_border));
+  derive_centre(s);
+
+  values.attribute_step = scan_attributes(files, s);
+  derive_z_fields(s);
+  setup_screen_scale(s);
+  wait_key();
+
+  fuzz_check(run_pipeline(s, values, files) == 1, "run_pipeline's result");
+  close_contour_files(files);
+
+  const long long nodes = static_cast<long long>(s.nlat) * s.nlon;
+  fuzz_check(file_size("out.d32") == 4 * nodes, "the grid's size after a finished run");
+  fuzz_check(file_size("temp.dat") == nodes, "the image's size after a finished run");
+  fuzz_check(file_size("out.lbs") > 0 && file_size("temp.lbl") > 0, "the labels of a finished run");
+  fuzz_check(file_size("temp1.d32") < 0 && file_size("temp2.d32") < 0,
+             "the pass work files are removed after a finished run");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  start_fuzz_process(argc, argv);
+  // The process stands for one run directory: the lock is taken once and
+  // held, as a run holds it for its whole length.
+  fuzz_check(lock_working_directory(), "the working directory's lock");
+  // The first start of the display, as at the beginning of a run.
+  set_requested_video_letter(0);
+  graphics_start();
+  restore_text_screen();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  clear_work_directory();
+  const std::span<const uint8_t> blob(data, size);
+  const RunChoice choice = decode_run_choice(blob.first(std::min(size, run_choice_bytes)));
+  const DataSetBlob d = split_data_set(size > run_choice_bytes ? blob.subspan(run_choice_bytes)
+                                                               : std::span<const uint8_t>());
+  write_data_set("in", d);
+  if (choice.node_buffer > 0)
+    setenv("KELVANE_NODE_BUFFER", std::to_string(choice.node_buffer).c_str(), 1);
+  else
+    unsetenv("KELVANE_NODE_BUFFER");
+  try {
+    run(run_arguments(choice, "in", "out"));
+  } catch (const RunEnd& end) {
+    fuzz_check(end.status != exit_success, "a refused run ended as a success");
+  }
+  return 0;
+}

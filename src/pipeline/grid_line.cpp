@@ -1,0 +1,87 @@
+#include "pipeline/grid_line.h"
+
+#include "display/display.h"
+#include "interp/crossing_order.h"
+#include "interp/crossing_search.h"
+#include "interp/spline.h"
+#include "pipeline/latitude_pass.h"
+
+namespace {
+
+int search(const CrossingSource& source, LineKind kind, float g, CrossingList& list) {
+  if (source.index) {
+    return kind == LineKind::longitude_line
+               ? find_crossings_at_longitude(*source.index, g, list, crossing_limit)
+               : find_crossings_at_latitude(*source.index, g, list, crossing_limit);
+  }
+  return kind == LineKind::longitude_line
+             ? find_crossings_at_longitude(*source.files, g, list, crossing_limit)
+             : find_crossings_at_latitude(*source.files, g, list, crossing_limit);
+}
+
+int append_entry(CrossingList& list, int n, float position, float value) {
+  if (value == MISSING_DATA_VALUE) return n;
+  list.positions[n] = position;
+  list.values[n] = value;
+  return n + 1;
+}
+
+}  // namespace
+
+void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
+                      LineScratch& scratch, LineNodes& out) {
+  const RunSettings& s = c.s;
+  const bool longitude_line = kind == LineKind::longitude_line;
+  const std::vector<float>& along = longitude_line ? *c.latitudes : *c.longitudes;
+  CrossingList& list = scratch.crossings;
+
+  int n = search(c.source, kind, g, list);
+  out.crossings_found = n;
+  out.failure = LineFailure::none;
+  if (n == too_many_crossings) {
+    out.failure = LineFailure::too_many_hits;
+    return;
+  }
+  if (border) {
+    n = append_entry(list, n, longitude_line ? s.upper_left_lat : s.upper_left_lon, border->first);
+    n = append_entry(list, n, longitude_line ? s.lower_right_lat : s.lower_right_lon,
+                     border->second);
+  }
+  if (n > 2) {
+    n = order_crossings(list, n);
+    spline_setup(list.positions.data(), list.values.data(), n, natural_end_slope, natural_end_slope,
+                 scratch.second_derivs.data(), scratch.work.data(), s.flex);
+  }
+
+  const size_t nodes = along.size();
+  out.z.resize(nodes);
+  out.distance.resize(nodes);
+  out.x.resize(nodes);
+  out.y.resize(nodes);
+  out.result.resize(nodes);
+  // Latitude lines store their distances in degrees of latitude.
+  const float factor = longitude_line ? 1.0f : line_factor(g);
+  for (size_t j = 0; j < nodes; ++j) {
+    float z, distance;
+    out.result[j] = int8_t(splint(list.positions.data(), list.values.data(),
+                                  scratch.second_derivs.data(), n, along[j], &z, &distance,
+                                  c.tolerance, c.iso_v));
+    out.z[j] = z;
+    out.distance[j] = longitude_line ? distance : factor * distance;
+    const ScreenPoint p = longitude_line ? map_to_screen(s, along[j], g, z)
+                                         : map_to_screen(s, g, along[j], z);
+    out.x[j] = p.x;
+    out.y[j] = p.y;
+  }
+}
+
+void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const BorderEntries* border,
+                        LineScratch& scratch, LineNodes& out) {
+  const float g = kind == LineKind::longitude_line ? (*c.longitudes)[size_t(i)]
+                                                   : (*c.latitudes)[size_t(i)];
+  evaluate_line_at(c, kind, g, border, scratch, out);
+}
+
+void raise_line_failure(LineFailure failure) {
+  if (failure == LineFailure::too_many_hits) too_many_hits();
+}

@@ -1,0 +1,79 @@
+// One grid line's evaluation, the same for both passes and the border edges:
+// the crossing search, the border entries, ordering and merging, the spline
+// with natural ends, and its value, distance, check result and screen
+// position at every node of the line. It reads only shared, unchanging state
+// and its own scratch, so lines can be evaluated on any thread; what the run
+// does with a line (drawing, counting, storing) happens in line order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "input/contour_files.h"
+#include "interp/contour_index.h"
+#include "interp/crossing_list.h"
+#include "run/run_settings.h"
+
+// Where a run finds its crossings: the in-memory index, or (without one) the
+// walk over the open files, which only the run's main thread may use.
+struct CrossingSource {
+  ContourFileSet* files = nullptr;
+  const ContourIndex* index = nullptr;
+};
+
+enum class LineKind {
+  longitude_line,  // constant longitude; nodes at the row latitudes
+  latitude_line,   // constant latitude; nodes at the column longitudes
+};
+
+// The two border entries of a grid line; a value equal to the missing-data
+// marker is left out of the line.
+struct BorderEntries {
+  float first;   // at the line's start (upper_left_lat or upper_left_lon)
+  float second;  // at its end (lower_right_lat or lower_right_lon)
+};
+
+// What is the same for every line of a run.
+struct LineContext {
+  RunSettings s;
+  CrossingSource source;
+  float tolerance = 0.0f;  // attribute_step as float32
+  int iso_v = 1;
+  const std::vector<float>* latitudes = nullptr;   // row positions
+  const std::vector<float>* longitudes = nullptr;  // column positions
+};
+
+// Scratch space of one worker, overwritten by every line.
+struct LineScratch {
+  CrossingList crossings;
+  std::vector<float> second_derivs = std::vector<float>(crossing_capacity);
+  std::vector<float> work = std::vector<float>(crossing_capacity);
+};
+
+enum class LineFailure {
+  none,
+  too_many_hits,  // the search reached its limit
+};
+
+// A grid line's nodes, index j along the line. distance is as stored in the
+// work files: on latitude lines already times the line's cosine factor.
+struct LineNodes {
+  std::vector<float> z, distance, x, y;
+  std::vector<int8_t> result;
+  int crossings_found = 0;  // count of the search, before border entries and merging
+  LineFailure failure = LineFailure::none;
+};
+
+// Evaluates grid line i of the given kind (border may be null). With the
+// walk as source, a failure of the search ends the run from here; with the
+// index, out.failure reports it and the nodes are left unset.
+void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const BorderEntries* border,
+                        LineScratch& scratch, LineNodes& out);
+
+// The same for a line at position g that is not one of the grid's lines (a
+// border edge), with its nodes at the positions of the other axis.
+void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
+                      LineScratch& scratch, LineNodes& out);
+
+// Ends the run for a line whose evaluation failed.
+void raise_line_failure(LineFailure failure);

@@ -1,0 +1,23 @@
+// Grid lines evaluated on several threads and handled in line order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Calls compute(line, worker) for every line from 0 to lines - 1 on `threads`
+// worker threads (worker from 0 to threads - 1), and consume(line) on the
+// calling thread for every line in increasing order, each after its compute
+// has returned. compute for line L starts only once consume(L - window) has
+// returned, so a ring of `window` results indexed by line % window suffices.
+// With one thread both run on the calling thread, alternately.
+//
+// An exception from consume, or from any compute, stops the workers and is
+// rethrown on the calling thread once they have stopped; the lines consumed
+// before it are the same at every thread count.
+void run_lines_in_order(int64_t lines, int threads, int64_t window,
+                        const std::function<void(int64_t line, int worker)>& compute,
+                        const std::function<void(int64_t line)>& consume);
+
+// The thread count of the run: KELVANE_THREADS when it is a positive number,
+// otherwise the machine's cores.
+int run_thread_count();
