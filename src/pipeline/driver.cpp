@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <cstdlib>
+#include <string>
 
 #include "display/display.h"
 #include "input/contour_loader.h"

@@ -63,13 +63,13 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   const float factor = longitude_line ? 1.0f : line_factor(g);
   for (size_t j = 0; j < nodes; ++j) {
     float z, distance;
-    out.result[j] = int8_t(splint(list.positions.data(), list.values.data(),
-                                  scratch.second_derivs.data(), n, along[j], &z, &distance,
-                                  c.tolerance, c.iso_v));
+    out.result[j] =
+        int8_t(splint(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n,
+                      along[j], &z, &distance, c.tolerance, c.iso_v));
     out.z[j] = z;
     out.distance[j] = longitude_line ? distance : factor * distance;
-    const ScreenPoint p = longitude_line ? map_to_screen(s, along[j], g, z)
-                                         : map_to_screen(s, g, along[j], z);
+    const ScreenPoint p =
+        longitude_line ? map_to_screen(s, along[j], g, z) : map_to_screen(s, g, along[j], z);
     out.x[j] = p.x;
     out.y[j] = p.y;
   }
@@ -77,8 +77,8 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
 
 void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const BorderEntries* border,
                         LineScratch& scratch, LineNodes& out) {
-  const float g = kind == LineKind::longitude_line ? (*c.longitudes)[size_t(i)]
-                                                   : (*c.latitudes)[size_t(i)];
+  const float g =
+      kind == LineKind::longitude_line ? (*c.longitudes)[size_t(i)] : (*c.latitudes)[size_t(i)];
   evaluate_line_at(c, kind, g, border, scratch, out);
 }
 

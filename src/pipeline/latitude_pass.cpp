@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "run/run_end.h"
 
-float line_factor(float latitude) { return float(std::cos(double(latitude) * degree_to_radian)); }
+float line_factor(float latitude) {
+  return float(std::cos(double(latitude) * degree_to_radian));
+}
 
 namespace {
 

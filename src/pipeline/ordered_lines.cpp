@@ -26,9 +26,8 @@ void work(OrderedRun& run, int64_t lines, int64_t window, int worker,
     int64_t line;
     {
       std::unique_lock lock(run.mutex);
-      run.changed.wait(lock, [&] {
-        return run.stop || run.next >= lines || run.next < run.consumed + window;
-      });
+      run.changed.wait(
+          lock, [&] { return run.stop || run.next >= lines || run.next < run.consumed + window; });
       if (run.stop || run.next >= lines) return;
       line = run.next++;
     }
