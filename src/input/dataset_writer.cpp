@@ -36,7 +36,7 @@ Box box_of(const ContourLine& line) {
 }
 
 bool write_all(std::FILE* f, const std::vector<unsigned char>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
 }  // namespace
