@@ -102,7 +102,10 @@ void start_fuzz_process(int* argc, char*** argv) {
   setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
 
   redirect_to_null(STDIN_FILENO, O_RDONLY);
-  if (!std::getenv("KELVANE_FUZZ_STDOUT")) redirect_to_null(STDOUT_FILENO, O_WRONLY);
+  if (std::getenv("KELVANE_FUZZ_STDOUT"))
+    std::fprintf(stderr, "INFO: working directory %s\n", pattern.c_str());
+  else
+    redirect_to_null(STDOUT_FILENO, O_WRONLY);
 }
 
 void clear_work_directory() {

@@ -14,7 +14,9 @@
 //    the temporary directory, so no window opens and no choice file of the
 //    user is read.
 //  - Puts /dev/null on standard input, so every key wait sees the end of input
-//    at once, and on standard output unless KELVANE_FUZZ_STDOUT is set.
+//    at once, and on standard output unless KELVANE_FUZZ_STDOUT is set (then
+//    the working directory is named on standard error; it is left behind when
+//    an input fails).
 void start_fuzz_process(int* argc, char*** argv);
 
 // Removes every file in the temporary directory: each input starts from an

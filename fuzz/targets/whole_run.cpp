@@ -10,7 +10,9 @@
 // files.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -39,6 +41,33 @@ long long file_size(const char* name) {
 // Ends the run as the run sequence does when a check finds a problem.
 void refuse_if(const std::string& problem) {
   if (!problem.empty()) end_run(exit_failure);
+}
+
+// Every node of a finished grid holds a number: its value or the missing-data
+// marker, never NaN or an infinity. While the isopleth limits hold (and no
+// border values, which may be the marker, take part), a value lies within the
+// contour values' range widened by the attribute step, the limit of a spline
+// between two crossings of equal value.
+void check_grid_values(const RunSettings& s, const RunValues& values) {
+  std::FILE* f = std::fopen("out.d32", "rb");
+  fuzz_check(f != nullptr, "the grid of a finished run can be read");
+  const bool limited = values.IsoV == 1 && values.spline_border == 0;
+  // The limits are float32 values: a limit rounds to the nearest one on either side.
+  const double low =
+      std::nextafter(float(double(s.min_z) - double(values.attribute_step)), -INFINITY);
+  const double high =
+      std::nextafter(float(double(s.max_z) + double(values.attribute_step)), INFINITY);
+  float v;
+  for (long node = 0; std::fread(&v, sizeof v, 1, f) == 1; ++node) {
+    const bool beyond =
+        limited && v != MISSING_DATA_VALUE && !(double(v) >= low && double(v) <= high);
+    if (!std::isfinite(v) || beyond)
+      std::fprintf(stderr, "grid node %ld (row %ld, column %ld) = %.9g; limits %.9g to %.9g\n",
+                   node, node / s.nlon, node % s.nlon, double(v), low, high);
+    fuzz_check(std::isfinite(v), "a grid node that is not a number");
+    fuzz_check(!beyond, "a grid node beyond the isopleth limits");
+  }
+  std::fclose(f);
 }
 
 void run(const Arguments& args) {
@@ -70,6 +99,7 @@ void run(const Arguments& args) {
   fuzz_check(file_size("out.lbs") > 0 && file_size("temp.lbl") > 0, "the labels of a finished run");
   fuzz_check(file_size("temp1.d32") < 0 && file_size("temp2.d32") < 0,
              "the pass work files are removed after a finished run");
+  check_grid_values(s, values);
 }
 
 }  // namespace
