@@ -57,7 +57,8 @@ RunChoice decode_run_choice(std::span<const uint8_t> head) {
   c.exact_positions = switches & 4;
   c.picture = switches & 8;
   const uint8_t buffer = byte_at(head, 20);
-  c.node_buffer = buffer == 0 ? 0 : buffer % 32;
+  c.node_buffer = buffer % 32;
+  c.threads = 1 + ((buffer >> 5) & 3);
   return c;
 }
 
@@ -72,7 +73,7 @@ std::vector<uint8_t> encode_run_choice(const RunChoice& c) {
   out.push_back(c.flex_byte);
   out.push_back(uint8_t((c.border ? 1 : 0) | (c.iso_off ? 2 : 0) | (c.exact_positions ? 4 : 0) |
                         (c.picture ? 8 : 0)));
-  out.push_back(uint8_t(c.node_buffer));
+  out.push_back(uint8_t((c.node_buffer % 32) | ((c.threads - 1) & 3) << 5));
   return out;
 }
 

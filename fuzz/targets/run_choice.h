@@ -9,7 +9,8 @@
 //   byte  17      nlon = byte % 9
 //   byte  18      flex: byte / 250 up to 250; 251..255 give -1, 2, nan, inf, -inf
 //   byte  19      switches: bit 0 "/b", bit 1 "/v OFF", bit 2 "/g", bit 3 "/p"
-//   byte  20      node buffer: 0 for the default, else KELVANE_NODE_BUFFER = byte % 32
+//   byte  20      bits 0..4: node buffer, 0 for the default, else KELVANE_NODE_BUFFER
+//                 = that count; bits 5..6: threads of the indexed run, 1 + their value
 //
 // The numbers reach the program as command-line words ("%.9g", so nan and inf
 // are spelled as a number conversion accepts them).
@@ -29,6 +30,7 @@ struct RunChoice {
   uint8_t flex_byte = 0;
   bool border = false, iso_off = false, exact_positions = false, picture = false;
   int node_buffer = 0;  // 0: the default
+  int threads = 1;      // 1 to 4
 };
 
 RunChoice decode_run_choice(std::span<const uint8_t> head);

@@ -5,9 +5,16 @@
 // opening of the data set on: the grid arguments, the refusals before any
 // work, the attribute scan and Z fields, the screen scale, the key wait (which
 // meets the end of input at once), and run_pipeline. A run ended by RunEnd is
-// a refused input, and must not end as a success; a run that returns must
-// have left the grid and image at their full size and removed its pass work
-// files.
+// a refused input, and must not end as a success nor leave a label beside an
+// incomplete output; a run that returns must have left the grid and image at
+// their full size, every node a number within the isopleth limits, and
+// removed its pass work files.
+//
+// Every input is run twice: over the file walk on one thread, the reference,
+// and over the program's own choice of search (the in-memory index when the
+// data set loads) on the input's number of threads. Both must finish or fail
+// alike, and finished runs must write the same grid, image and labels, byte
+// for byte.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -102,6 +109,60 @@ void run(const Arguments& args) {
   check_grid_values(s, values);
 }
 
+enum class Search { walk, index };
+
+struct RunOutcome {
+  bool finished = false;
+  std::string grid, image, grid_label, image_label;  // the files a finished run wrote
+};
+
+std::string file_bytes(const char* name) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(name, "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// One run in an emptied working directory: the file walk on one thread (the
+// reference), or the search the program chooses itself (the index when the
+// data set loads) on the number of threads the input chose.
+RunOutcome run_once(const RunChoice& choice, const DataSetBlob& d, Search search) {
+  clear_work_directory();
+  write_data_set("in", d);
+  if (choice.node_buffer > 0)
+    setenv("KELVANE_NODE_BUFFER", std::to_string(choice.node_buffer).c_str(), 1);
+  else
+    unsetenv("KELVANE_NODE_BUFFER");
+  if (search == Search::walk) {
+    setenv("KELVANE_SEARCH", "walk", 1);
+    setenv("KELVANE_THREADS", "1", 1);
+  } else {
+    unsetenv("KELVANE_SEARCH");
+    setenv("KELVANE_THREADS", std::to_string(choice.threads).c_str(), 1);
+  }
+  RunOutcome outcome;
+  try {
+    run(run_arguments(choice, "in", "out"));
+    outcome.finished = true;
+    outcome.grid = file_bytes("out.d32");
+    outcome.image = file_bytes("temp.dat");
+    outcome.grid_label = file_bytes("out.lbs");
+    outcome.image_label = file_bytes("temp.lbl");
+  } catch (const RunEnd& end) {
+    fuzz_check(end.status != exit_success, "a refused run ended as a success");
+    // A label written by a failed run must describe a complete file.
+    const long long nodes = static_cast<long long>(choice.nlat) * choice.nlon;
+    fuzz_check(file_size("out.lbs") < 0 || file_size("out.d32") == 4 * nodes,
+               "a failed run left a grid label beside an incomplete grid");
+    fuzz_check(file_size("temp.lbl") < 0 || file_size("temp.dat") == nodes,
+               "a failed run left an image label beside an incomplete image");
+  }
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -117,20 +178,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  clear_work_directory();
   const std::span<const uint8_t> blob(data, size);
   const RunChoice choice = decode_run_choice(blob.first(std::min(size, run_choice_bytes)));
   const DataSetBlob d = split_data_set(size > run_choice_bytes ? blob.subspan(run_choice_bytes)
                                                                : std::span<const uint8_t>());
-  write_data_set("in", d);
-  if (choice.node_buffer > 0)
-    setenv("KELVANE_NODE_BUFFER", std::to_string(choice.node_buffer).c_str(), 1);
-  else
-    unsetenv("KELVANE_NODE_BUFFER");
-  try {
-    run(run_arguments(choice, "in", "out"));
-  } catch (const RunEnd& end) {
-    fuzz_check(end.status != exit_success, "a refused run ended as a success");
-  }
+  const RunOutcome walked = run_once(choice, d, Search::walk);
+  const RunOutcome indexed = run_once(choice, d, Search::index);
+  fuzz_check(walked.finished == indexed.finished,
+             walked.finished ? "the run over the index failed where the walk finished"
+                             : "the run over the index finished where the walk failed");
+  fuzz_check(walked.grid == indexed.grid, "the grids of the walk and the index differ");
+  fuzz_check(walked.image == indexed.image, "the images of the walk and the index differ");
+  fuzz_check(walked.grid_label == indexed.grid_label, "the grid labels differ");
+  fuzz_check(walked.image_label == indexed.image_label, "the image labels differ");
   return 0;
 }

@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
   write_seed(corpus / "whole_run", "rings", run_seed(ring_grid(), ring_blob));
   RunChoice c = ring_grid();
   c.border = true;
+  c.threads = 2;
   write_seed(corpus / "whole_run", "rings_border", run_seed(c, ring_blob));
   c = ring_grid();
   c.iso_off = true;
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
   c = ring_grid();
   c.exact_positions = true;
   c.node_buffer = 12;
+  c.threads = 4;
   write_seed(corpus / "whole_run", "rings_exact_small_buffer", run_seed(c, ring_blob));
   c = ring_grid();
   c.picture = true;
