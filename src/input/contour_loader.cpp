@@ -8,11 +8,12 @@
 
 namespace {
 
-// Bytes read from a stream per call while a whole file is taken in.
-constexpr size_t read_chunk_size = size_t(1) << 20;
+// Bytes read from a stream per call when its size cannot be told in advance.
+constexpr size_t read_chunk_size = size_t(1) << 16;
 
-// The whole file from its start. Streams need not be seekable; a read error
-// ends the contents early, which the checks then report as a short file.
+// The whole file from its start (the small header and attribute files). A
+// read error ends the contents early, which the checks then report as a
+// short file.
 std::vector<unsigned char> read_whole_file(std::FILE* f) {
   std::vector<unsigned char> bytes;
   std::rewind(f);
@@ -25,6 +26,32 @@ std::vector<unsigned char> read_whole_file(std::FILE* f) {
   }
   return bytes;
 }
+
+// The point file is read record by record where the headers point, not
+// taken in whole: records that follow one another in the file are read
+// without a seek, and only the points themselves are kept.
+struct PointFile {
+  std::FILE* f;
+  long size = -1;     // bytes in the file, -1 when the stream cannot tell
+  long position = 0;  // where the stream stands
+
+  explicit PointFile(std::FILE* stream) : f(stream) {
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    std::rewind(f);
+  }
+
+  // Reads n bytes at offset into buf; false when fewer are there.
+  bool read_at(long offset, void* buf, size_t n) {
+    if (n == 0) return true;
+    if (offset != position && std::fseek(f, offset, SEEK_SET) != 0) {
+      position = -1;
+      return false;
+    }
+    const size_t got = std::fread(buf, 1, n, f);
+    position = offset + long(got);
+    return got == n;
+  }
+};
 
 // The messages name what could not be read, the contour line (counted from 0)
 // and the file, in the words the file walk uses for the same faults.
@@ -71,14 +98,16 @@ bool refuse(ContourData& data, std::string* error, std::string message) {
 bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* error) {
   data = ContourData{};
   const std::vector<unsigned char> hdr = read_whole_file(files.hdr.get());
-  const std::vector<unsigned char> bin = read_whole_file(files.bin.get());
   const std::vector<unsigned char> atr = read_whole_file(files.atr.get());
+  PointFile bin(files.bin.get());
+  unsigned char count_bytes[2];
   if (hdr.size() < 2) return refuse(data, error, ends_early("the line count", -1, files.hdr_name));
-  if (bin.size() < 2) return refuse(data, error, ends_early("the line count", -1, files.bin_name));
-  const int line_count = get_i16_le(bin.data());  // a negative count means no lines
+  if (!bin.read_at(0, count_bytes, 2))
+    return refuse(data, error, ends_early("the line count", -1, files.bin_name));
+  const int line_count = get_i16_le(count_bytes);  // a negative count means no lines
 
-  data.vertices.reserve((bin.size() - 2) / point_size);
-  size_t vertex_total = 0;
+  if (bin.size > 2) data.vertices.reserve(size_t(bin.size - 2) / point_size);
+  std::vector<unsigned char> record;
   for (int k = 0; k < line_count; ++k) {
     const size_t header_at = 2 + size_t(k) * line_header_size;
     if (header_at + line_header_size > hdr.size())
@@ -94,30 +123,30 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
     line.lat_max = get_f32_le(header + 16);
 
     const int32_t data_offset = get_i32_le(header);
-    if (data_offset < 0 || size_t(data_offset) > bin.size())
+    if (data_offset < 0 || (bin.size >= 0 && data_offset > bin.size))
       return refuse(data, error, offset_outside(k, files.hdr_name, data_offset, files.bin_name));
-    const size_t record_at = size_t(data_offset);
-    if (record_at + line_record_prefix_size > bin.size())
+    unsigned char prefix[line_record_prefix_size];
+    if (!bin.read_at(data_offset, prefix, sizeof prefix))
       return refuse(data, error, ends_early("the point count", k, files.bin_name));
-    const int point_count = get_i16_le(&bin[record_at]);
-    line.first_vertex = int32_t(vertex_total);
+    const int point_count = get_i16_le(prefix);
+    line.first_vertex = int32_t(data.vertices.size());
     line.vertex_count = point_count > 0 ? point_count : 0;
 
     // The points that are there are checked before a missing rest is
     // reported, as the walk meets them.
-    const size_t points_at = record_at + line_record_prefix_size;
-    const size_t present =
-        std::min(size_t(line.vertex_count), (bin.size() - points_at) / point_size);
+    record.resize(size_t(line.vertex_count) * point_size);
+    const long points_at = long(data_offset) + line_record_prefix_size;
+    const bool complete = bin.read_at(points_at, record.data(), record.size());
+    const size_t present = complete ? size_t(line.vertex_count)
+                                    : size_t(std::max(0L, bin.position - points_at)) / point_size;
     for (size_t j = 0; j < present; ++j) {
-      const unsigned char* p = &bin[points_at + j * point_size];
+      const unsigned char* p = &record[j * point_size];
       const ContourVertex v{get_f32_le(p), get_f32_le(p + 4)};
       if (!std::isfinite(v.lat) || !std::isfinite(v.lon))
         return refuse(data, error, not_finite(k, files.bin_name));
       data.vertices.push_back(v);
     }
-    if (present < size_t(line.vertex_count))
-      return refuse(data, error, ends_early("a point", k, files.bin_name));
-    vertex_total += size_t(line.vertex_count);
+    if (!complete) return refuse(data, error, ends_early("a point", k, files.bin_name));
     data.lines.push_back(line);
   }
   return true;

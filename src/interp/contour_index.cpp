@@ -30,38 +30,56 @@ struct LongitudeAxis {
   }
 };
 
-// The intervals of every point, in vertex order (see contour_interval.h).
-// A line whose box holds no value (lo > hi, or a bound that is NaN) never
-// passes the walk's box test and gives none.
-template <typename Axis>
-std::vector<ContourInterval> axis_intervals(const ContourData& data) {
-  std::vector<ContourInterval> intervals;
-  intervals.reserve(data.vertices.size());
-  for (const ContourDataLine& line : data.lines) {
-    const float box_lo = Axis::box_lo(line), box_hi = Axis::box_hi(line);
-    if (!(box_lo <= box_hi)) continue;
-    for (int32_t j = 0; j < line.vertex_count; ++j) {
-      const int32_t p = line.first_vertex + j;
-      const float c = Axis::compared(data.vertices[size_t(p)]);
-      float lo = c, hi = c;
-      if (j > 0) {
-        const float c0 = Axis::compared(data.vertices[size_t(p) - 1]);
-        lo = std::min(lo, c0);
-        hi = std::max(hi, c0);
-      }
-      lo = std::max(lo, box_lo);
-      hi = std::min(hi, box_hi);
-      if (lo <= hi) intervals.push_back({lo, hi, p});
-    }
-  }
-  return intervals;
+// The first line of share s of n: shares are runs of whole lines, share s
+// holding the lines whose first point falls in the s-th n-th of the vertex
+// list.
+size_t first_line_of_share(const std::vector<ContourDataLine>& lines, size_t vertex_count, int s,
+                           int n) {
+  if (s == 0) return 0;
+  if (s == n) return lines.size();
+  const size_t target = vertex_count * size_t(s) / size_t(n);
+  return size_t(std::partition_point(lines.begin(), lines.end(),
+                                     [target](const ContourDataLine& l) {
+                                       return size_t(l.first_vertex) < target;
+                                     }) -
+                lines.begin());
 }
 
+// Hands out the interval of every point (see contour_interval.h), share by
+// share. A line whose box holds no value (lo > hi, or a bound that is NaN)
+// never passes the walk's box test and gives none.
 template <typename Axis>
-ContourAxisIndex build_axis(const ContourData& data) {
+struct AxisIntervals {
+  const std::vector<ContourDataLine>& lines;
+  const std::vector<ContourVertex>& vertices;
+
+  template <typename Visit>
+  void operator()(int share, int shares, const Visit& visit) const {
+    const size_t end = first_line_of_share(lines, vertices.size(), share + 1, shares);
+    for (size_t k = first_line_of_share(lines, vertices.size(), share, shares); k < end; ++k) {
+      const ContourDataLine& line = lines[k];
+      const float box_lo = Axis::box_lo(line), box_hi = Axis::box_hi(line);
+      if (!(box_lo <= box_hi) || line.vertex_count == 0) continue;
+      const ContourVertex* v = vertices.data() + line.first_vertex;
+      float c_prev = Axis::compared(v[0]);
+      for (int32_t j = 0; j < line.vertex_count; ++j) {
+        const float c = Axis::compared(v[j]);
+        const float lo = std::max(std::min(c, c_prev), box_lo);
+        const float hi = std::min(std::max(c, c_prev), box_hi);
+        if (lo <= hi) visit(ContourInterval{lo, hi, line.first_vertex + j});
+        c_prev = c;
+      }
+    }
+  }
+};
+
+template <typename Axis>
+ContourAxisIndex build_axis(const std::vector<ContourDataLine>& lines,
+                            const std::vector<ContourVertex>& vertices, int threads) {
   ContourAxisIndex axis;
   std::vector<ContourInterval> long_intervals;
-  axis.buckets = build_interval_buckets(axis_intervals<Axis>(data), long_intervals);
+  axis.buckets =
+      build_interval_buckets(AxisIntervals<Axis>{lines, vertices}, threads, long_intervals);
   axis.long_intervals = build_interval_tree(std::move(long_intervals));
   return axis;
 }
@@ -126,19 +144,32 @@ int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, floa
 
 }  // namespace
 
-// The two axes are independent and are built side by side.
-ContourIndex build_contour_index(const ContourData& data) {
+// The values are filled by all threads, share by share; then the two axes,
+// which are independent, are built side by side, each with half of the
+// threads.
+ContourIndex build_contour_index(ContourData data, int threads) {
+  threads = std::max(1, threads);
   ContourIndex index;
-  index.vertices = data.vertices;
-  index.vertex_values.resize(data.vertices.size());
-  for (const ContourDataLine& line : data.lines)
-    std::fill_n(index.vertex_values.begin() + line.first_vertex, line.vertex_count,
-                float(line.attribute));
-  {
-    std::jthread longitude_builder(
-        [&index, &data] { index.longitude = build_axis<LongitudeAxis>(data); });
-    index.latitude = build_axis<LatitudeAxis>(data);
+  index.vertices = std::move(data.vertices);
+  index.vertex_values.resize(index.vertices.size());
+  const std::vector<ContourDataLine>& lines = data.lines;
+  run_shares(threads, [&](int s) {
+    const size_t end = first_line_of_share(lines, index.vertices.size(), s + 1, threads);
+    for (size_t k = first_line_of_share(lines, index.vertices.size(), s, threads); k < end; ++k)
+      std::fill_n(index.vertex_values.begin() + lines[k].first_vertex, lines[k].vertex_count,
+                  float(lines[k].attribute));
+  });
+  if (threads == 1) {
+    index.latitude = build_axis<LatitudeAxis>(lines, index.vertices, 1);
+    index.longitude = build_axis<LongitudeAxis>(lines, index.vertices, 1);
+    return index;
   }
+  const int longitude_threads = threads / 2;
+  std::jthread longitude_builder([&index, &lines, longitude_threads] {
+    index.longitude = build_axis<LongitudeAxis>(lines, index.vertices, longitude_threads);
+  });
+  index.latitude = build_axis<LatitudeAxis>(lines, index.vertices, threads - longitude_threads);
+  longitude_builder.join();
   return index;
 }
 

@@ -47,6 +47,7 @@
 #include "input/contour_loader.h"
 #include "interp/contour_interval_buckets.h"
 #include "interp/contour_interval_tree.h"
+#include "interp/contour_storage.h"
 #include "interp/crossing_list.h"
 
 // The intervals of one search axis.
@@ -56,10 +57,10 @@ struct ContourAxisIndex {
 };
 
 struct ContourIndex {
-  std::vector<ContourVertex> vertices;  // every line's points, line after line
-  std::vector<float> vertex_values;     // each point's line attribute, as float32
-  ContourAxisIndex latitude;            // compared coordinate lat: latitude lines
-  ContourAxisIndex longitude;           // compared coordinate lon: longitude lines
+  std::vector<ContourVertex> vertices;       // every line's points, line after line
+  UninitialisedVector<float> vertex_values;  // each point's line attribute, as float32
+  ContourAxisIndex latitude;                 // compared coordinate lat: latitude lines
+  ContourAxisIndex longitude;                // compared coordinate lon: longitude lines
 };
 
 // What a search returns instead of a count when the grid line has as many
@@ -67,10 +68,13 @@ struct ContourIndex {
 // prints the message and ends the run.
 constexpr int too_many_crossings = -1;
 
-// Builds the index of a loaded data set. The index keeps its own copy of the
-// points, so data may be released afterwards. Lines whose box is empty or not
-// a number contribute no intervals, as the walk never reads them.
-ContourIndex build_contour_index(const ContourData& data);
+// Builds the index of a loaded data set with up to `threads` threads (1 or
+// less: on the caller's thread alone). The layout of the buckets may differ
+// with the number of threads, the searches' results never do.
+// The index takes over the points; pass the data with std::move to spare a
+// copy. Lines whose box is empty or not a number contribute no intervals, as
+// the walk never reads them.
+ContourIndex build_contour_index(ContourData data, int threads = 1);
 
 // Fills list with the crossings of latitude line phi, exactly those of the
 // file walk and in its order, and returns their count (also stored in

@@ -83,4 +83,7 @@ void combine_passes(PipelineState& st) {
       fatal_exit("Could not write to 'temp.dat'");
     progress_advance(r + 1);
   }
+  // The last rows still sit in the streams' buffers: a full disk shows here.
+  if (std::fflush(st.grid.get()) != 0) fatal_exit("Could not write to '" + out + ".d32'");
+  if (std::fflush(st.image.get()) != 0) fatal_exit("Could not write to 'temp.dat'");
 }

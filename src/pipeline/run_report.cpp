@@ -36,9 +36,9 @@ std::string run_report_text(int32_t longitude_violations, int32_t latitude_viola
 
 namespace {
 
-// Closes an output file, ending the run when its last data cannot be stored.
+// Closes an output file, ending the run when its data cannot be stored.
 void close_output(FileHandle& f, const std::string& name) {
-  if (f && std::fclose(f.release()) != 0) fatal_exit("Could not write to '" + name + "'.");
+  if (f && std::fclose(f.release()) != 0) fatal_exit("Could not write to '" + name + "'");
 }
 
 }  // namespace

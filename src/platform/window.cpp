@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -114,7 +115,12 @@ bool window_system_start() {
   if (state.running) return true;
   // The console owns SIGINT and SIGTERM (it restores the terminal on them).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Only a desktop display server will do (SDL_VIDEODRIVER still overrides).
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "kelvane: %s\n", SDL_GetError());
+    return false;
+  }
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -143,6 +149,9 @@ void window_system_stop() {
   SDL_StopTextInput();
   SDL_DestroyWindow(state.window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The program uses no other part of SDL: a full quit also closes the
+  // connections SDL opened besides the display (the session bus).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   state = WindowState{};
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "pipeline/work_files.h"
@@ -30,6 +31,8 @@ std::string byte_count(uint64_t bytes) {
     std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
   else if (bytes >= (uint64_t(1) << 20))
     std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(uint64_t(1) << 20));
+  else if (bytes >= (uint64_t(1) << 10))
+    std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / double(uint64_t(1) << 10));
   else
     std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
   return text;
@@ -87,8 +90,9 @@ uint64_t disk_space_needed(const RunSettings& s, int spline_border) {
 }
 
 std::string disk_space_problem(const RunSettings& s, int spline_border) {
+  // KELVANE_NO_SPACE_CHECK lets tests run out of space part way.
   struct statvfs fs {};
-  if (statvfs(".", &fs) != 0) return "";
+  if (std::getenv("KELVANE_NO_SPACE_CHECK") || statvfs(".", &fs) != 0) return "";
   const uint64_t free_bytes = uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
   const uint64_t needed = disk_space_needed(s, spline_border);
   if (needed <= free_bytes) return "";
