@@ -6,7 +6,6 @@
 #include "display/display.h"
 #include "pipeline/border.h"
 #include "pipeline/ordered_lines.h"
-#include "platform/console.h"
 #include "run/run_end.h"
 
 float line_factor(float latitude) {
@@ -18,19 +17,8 @@ namespace {
 // Draws, counts and writes the nodes of latitude line i as row i.
 void consume_line(PipelineState& st, int64_t i, const LineNodes& line,
                   std::vector<NodeSample>& row) {
-  if (escape_requested()) abandon_run();
-  raise_line_failure(line.failure);
-  for (int64_t j = 0; j < st.s.nlon; ++j) {
-    const float z = line.z[size_t(j)];
-    const int result = line.result[size_t(j)];
-    if (j > 0)
-      plot_node(int(j), line.x[size_t(j)], line.y[size_t(j)], z, result, line.x[size_t(j - 1)],
-                line.y[size_t(j - 1)], line.z[size_t(j - 1)]);
-    else
-      plot_node(0, line.x[0], line.y[0], z, result, 0.0f, 0.0f, MISSING_DATA_VALUE);
-    if (result < 1 && z != MISSING_DATA_VALUE) ++st.latitude_violations;
-    row[size_t(j)] = {z, line.distance[size_t(j)]};
-  }
+  st.latitude_violations += draw_grid_line(line);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = {line.z[j], line.distance[j]};
   if (std::fwrite(row.data(), sizeof(NodeSample), row.size(), st.temp2.get()) < row.size())
     fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
   progress_advance(i + 1);

@@ -5,7 +5,6 @@
 #include "display/display.h"
 #include "pipeline/border.h"
 #include "pipeline/ordered_lines.h"
-#include "platform/console.h"
 #include "run/run_end.h"
 
 namespace {
@@ -55,20 +54,10 @@ void save_last_chunk(PipelineState& st) {
 
 // Draws, counts and stores the nodes of longitude line i.
 void consume_line(PipelineState& st, int64_t i, const LineNodes& line) {
-  if (escape_requested()) abandon_run();
-  raise_line_failure(line.failure);
-  for (int64_t j = 0; j < st.s.nlat; ++j) {
-    const float z = line.z[size_t(j)];
-    const int result = line.result[size_t(j)];
-    if (j > 0)
-      plot_node(int(j), line.x[size_t(j)], line.y[size_t(j)], z, result, line.x[size_t(j - 1)],
-                line.y[size_t(j - 1)], line.z[size_t(j - 1)]);
-    else
-      plot_node(0, line.x[0], line.y[0], z, result, 0.0f, 0.0f, MISSING_DATA_VALUE);
-    if (result < 1 && z != MISSING_DATA_VALUE) ++st.longitude_violations;
+  st.longitude_violations += draw_grid_line(line);
+  for (int64_t j = 0; j < st.s.nlat; ++j)
     st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
-        z, line.distance[size_t(j)]};
-  }
+        line.z[size_t(j)], line.distance[size_t(j)]};
   save_chunk(st, i);
   progress_advance(i + 1);
 }

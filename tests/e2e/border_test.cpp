@@ -14,25 +14,6 @@
 
 namespace {
 
-// Rings around two hills, values 100 to 500; nothing west of longitude -1.
-void write_hills(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  const struct { float lat, lon, radius; } hills[] = {{5.0f, 5.0f, 6.0f}, {3.0f, 14.0f, 5.0f}};
-  for (const auto& h : hills) {
-    for (int level = 1; level <= 5; ++level) {
-      ContourLine line;
-      line.attribute = 100 * level;
-      const float r = h.radius * (6 - level) / 5.0f;
-      for (int i = 0; i <= 72; ++i) {
-        const double t = 2 * M_PI * (i % 72) / 72.0;
-        line.points.push_back({float(h.lat + r * std::sin(t)), float(h.lon + r * std::cos(t))});
-      }
-      lines.push_back(line);
-    }
-  }
-  write_data_set(dir.path().string(), "hills", lines);
-}
-
 // The value of the spline along an edge at a position, as the run makes it.
 float edge_value(ContourFileSet& files, bool latitude_edge, float edge, float at) {
   CrossingList list;
@@ -51,7 +32,7 @@ float edge_value(ContourFileSet& files, bool latitude_edge, float edge, float at
 
 TEST(Border, RecordsHoldTheEdgesAndMissingValuesStayOutOfTheGrid) {
   TempDir dir;
-  write_hills(dir);
+  write_hills(dir.path().string());
   // 17 rows from latitude 9 to 1, 21 columns from longitude -2 (west of every
   // contour) to 18.
   const RunResult r = run_kelvane({"hills", "out", "9", "-2", "0.5", "1", "17", "21", "0.5", "/b"},
@@ -109,7 +90,7 @@ TEST(Border, EdgeWithTooFewCrossingsEndsTheRun) {
 
 TEST(Border, UnwritableBorderFileEndsTheRun) {
   TempDir dir;
-  write_hills(dir);
+  write_hills(dir.path().string());
   std::filesystem::create_directory(dir.file("border.tmp"));  // cannot be opened as a file
   const RunResult r = run_kelvane({"hills", "out", "9", "-2", "0.5", "1", "17", "21", "0.5", "/b"},
                                   dir.path().string());

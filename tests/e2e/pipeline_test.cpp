@@ -10,18 +10,9 @@
 
 namespace {
 
-// Contour lines along parallels 1 to 5 with values 100 to 500: every
-// longitude line gives z = 100 * latitude between them; no latitude line
-// gets three crossings.
-void write_parallels(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
-  write_data_set(dir.path().string(), "par", lines);
-}
-
 TEST(Pipeline, GridOfParallelContours) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r =
       run_kelvane({"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string());
   ASSERT_EQ(r.status, 0) << r.out;
@@ -53,7 +44,7 @@ TEST(Pipeline, GridOfParallelContours) {
 
 TEST(Pipeline, GridWithoutAnyValue) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r =
       run_kelvane({"par", "out", "50", "0", "0.5", "1", "3", "4", "0.5"}, dir.path().string());
   ASSERT_EQ(r.status, 0);
@@ -61,25 +52,6 @@ TEST(Pipeline, GridWithoutAnyValue) {
   for (float v : read_floats(dir.file("out.d32"))) EXPECT_EQ(v, -9999.0f);
   const std::string label = read_file(dir.file("out.lbs"));
   EXPECT_NE(label.find("MAXIMUM_Z          = -9999.00000 (optional)"), std::string::npos);
-}
-
-// Concentric rings around two hills, dense enough to cover a 100-row grid.
-void write_hills(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  const struct { float lat, lon, radius; } hills[] = {{5.0f, 5.0f, 6.0f}, {3.0f, 14.0f, 5.0f}};
-  for (const auto& h : hills) {
-    for (int level = 1; level <= 5; ++level) {
-      ContourLine line;
-      line.attribute = 100 * level;
-      const float r = h.radius * (6 - level) / 5.0f;
-      for (int i = 0; i <= 72; ++i) {
-        const double t = 2 * M_PI * (i % 72) / 72.0;
-        line.points.push_back({float(h.lat + r * std::sin(t)), float(h.lon + r * std::cos(t))});
-      }
-      lines.push_back(line);
-    }
-  }
-  write_data_set(dir.path().string(), "hills", lines);
 }
 
 TEST(Pipeline, ChunkSizesDoNotChangeTheOutputs) {
@@ -90,7 +62,7 @@ TEST(Pipeline, ChunkSizesDoNotChangeTheOutputs) {
     std::string reference_grid, reference_image;
     for (const char* buffer : {"", "15000", "100"}) {
       TempDir dir;
-      write_hills(dir);
+      write_hills(dir.path().string());
       const RunResult r =
           run_kelvane({"hills", "out", "10", "-1", "0.1", "0.05", "100", nlon, "0.5"},
                       dir.path().string(), "\n\nn", {{"KELVANE_NODE_BUFFER", buffer}});
@@ -111,7 +83,7 @@ TEST(Pipeline, ChunkSizesDoNotChangeTheOutputs) {
 
 TEST(Pipeline, ViolationsAreCountedAndClampedUnlessSwitchedOff) {
   TempDir dir;
-  write_hills(dir);
+  write_hills(dir.path().string());
   const std::vector<std::string> args{"hills", "out", "10", "-1", "0.25", "0.25", "40", "90", "1"};
   const RunResult clamped = run_kelvane(args, dir.path().string());
   ASSERT_EQ(clamped.status, 0);
@@ -138,7 +110,7 @@ TEST(Pipeline, ViolationsAreCountedAndClampedUnlessSwitchedOff) {
 TEST(Pipeline, RefusesOutputNamesThatAreWorkFiles) {
   for (const char* name : {"temp1", "TEMP2", "./Temp1"}) {
     TempDir dir;
-    write_parallels(dir);
+    write_parallels(dir.path().string());
     const RunResult r =
         run_kelvane({"par", name, "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string());
     EXPECT_EQ(r.status, 1) << name;
@@ -146,7 +118,7 @@ TEST(Pipeline, RefusesOutputNamesThatAreWorkFiles) {
     EXPECT_FALSE(file_exists(dir.file("temp1.d32"))) << name;
   }
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   std::filesystem::create_directory(dir.file("sub"));
   EXPECT_EQ(run_kelvane({"par", "sub/temp1", "5.5", "0", "0.5", "1", "12", "11", "0.5"},
                         dir.path().string())
@@ -156,7 +128,7 @@ TEST(Pipeline, RefusesOutputNamesThatAreWorkFiles) {
 
 TEST(Pipeline, FullDiskIsReportedAndNoLabelWritten) {
   TempDir dir;
-  write_hills(dir);
+  write_hills(dir.path().string());
   // A file-size limit of 100 KiB stops "temp1.d32" (320 KB) part way.
   const RunResult r =
       run_program("/bin/bash",

@@ -8,14 +8,6 @@
 
 namespace {
 
-// Contour lines along parallels 1 to 5 with values 100 to 500, so that the
-// longitude pass gives z = 100 * latitude at every node between them.
-void write_parallels(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
-  write_data_set(dir.path().string(), "par", lines);
-}
-
 std::string without_line(std::string out, const std::string& line) {
   const size_t at = out.find(line);
   if (at != std::string::npos) out.erase(at, line.size());
@@ -24,7 +16,7 @@ std::string without_line(std::string out, const std::string& line) {
 
 TEST(Positions, DriftingGridWarnsOnStandardErrorOnly) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   // 10000 rows from 4.9 by 0.0003 end 0.00065 degrees (2.2 spacings) off.
   const std::vector<std::string> drifting{"par", "out",   "4.9", "0", "0.0003",
                                           "1",   "10000", "3",   "0"};
@@ -61,7 +53,7 @@ TEST(Positions, DriftingGridWarnsOnStandardErrorOnly) {
 
 TEST(Positions, ExactPositionsChangeNothingWhereTheSumsAreExact) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const std::vector<std::string> grid{"par", "out", "5.5", "-0.5", "0.25", "0.5", "22", "24", "1"};
   ASSERT_EQ(run_kelvane(grid, dir.path().string()).status, 0);
   const std::string d32 = read_file(dir.file("out.d32")), dat = read_file(dir.file("temp.dat"));

@@ -15,12 +15,6 @@
 
 namespace {
 
-void write_parallels(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
-  write_data_set(dir.path().string(), "par", lines);
-}
-
 struct RefusalCase {
   const char* name;
   std::vector<std::string> args;
@@ -58,7 +52,7 @@ TEST(Refusal, BadNumbersAndNames) {
   };
   for (const RefusalCase& c : cases) {
     TempDir dir;
-    write_parallels(dir);
+    write_parallels(dir.path().string());
     std::filesystem::create_directory(dir.file("dir.d32"));
     const RunResult r = run_kelvane(c.args, dir.path().string());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -69,7 +63,7 @@ TEST(Refusal, BadNumbersAndNames) {
   }
   // One line in a direction needs no spacing.
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   EXPECT_EQ(
       run_kelvane({"par", "out", "3", "0", "0", "1", "1", "11", "0.5"}, dir.path().string()).status,
       0);
@@ -77,7 +71,7 @@ TEST(Refusal, BadNumbersAndNames) {
 
 TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   // 1,000,000 by 1,000,000 nodes need 21 TB (19557.8 GiB).
   const RunResult r = run_kelvane(
       {"par", "out", "5", "0", "0.001", "0.001", "1000000", "1000000", "0.5"}, dir.path().string());
@@ -87,7 +81,7 @@ TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
 
 TEST(Refusal, SecondRunInTheSameDirectory) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a run under way holds it

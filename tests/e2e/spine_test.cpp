@@ -28,13 +28,6 @@ const char* const usage_text =
     "  Isopleth Violations -- /v OFF         ON\n\n"
     "or use program 'kelprep' to set up data and call this program automatically.\n\n";
 
-// Contour lines along parallels 1 to 5 with values 100 to 500.
-void write_parallels(const TempDir& dir) {
-  std::vector<ContourLine> lines;
-  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
-  write_data_set(dir.path().string(), "par", lines);
-}
-
 std::vector<std::string> parallel_grid_args() {
   return {"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"};
 }
@@ -91,7 +84,7 @@ TEST(Spine, MissingPointFileAfterTheSwitchMessages) {
 
 TEST(Spine, WholeRunPrintsExactlyItsText) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r = run_kelvane(parallel_grid_args(), dir.path().string(), "\n\nn");
   EXPECT_EQ(r.out, whole_run_text());
   EXPECT_EQ(r.status, 0);
@@ -100,7 +93,7 @@ TEST(Spine, WholeRunPrintsExactlyItsText) {
 
 TEST(Spine, EndOfInputAnswersNo) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r = run_kelvane(parallel_grid_args(), dir.path().string(), "");
   EXPECT_EQ(r.out, whole_run_text());
   EXPECT_EQ(r.status, 0);
@@ -108,7 +101,7 @@ TEST(Spine, EndOfInputAnswersNo) {
 
 TEST(Spine, AnyKeyButLowerCaseNStartsKelmesh) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const std::string bin = dir.file("bin");
   std::filesystem::create_directory(bin);
   write_script(bin + "/kelmesh", "echo \"path kelmesh $# $1\"; exit 7\n");
@@ -127,7 +120,7 @@ TEST(Spine, AnyKeyButLowerCaseNStartsKelmesh) {
 
 TEST(Spine, KelmeshThatCannotBeFound) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r = run_kelvane(parallel_grid_args(), dir.path().string(), "\n\ny",
                                   {{"PATH", dir.file("nowhere")}});
   EXPECT_EQ(r.out,
@@ -139,7 +132,7 @@ TEST(Spine, KelmeshThatCannotBeFound) {
 
 TEST(Spine, EscapeDuringThePassesAbandonsTheRun) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   const RunResult r = run_kelvane(parallel_grid_args(), dir.path().string(), "\n\x1b");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(r.out.size() - 3), "<<<");  // nothing printed after the prompt
@@ -150,7 +143,7 @@ TEST(Spine, EscapeDuringThePassesAbandonsTheRun) {
 
 TEST(Spine, RefusesGridsWithoutLines) {
   TempDir dir;
-  write_parallels(dir);
+  write_parallels(dir.path().string());
   for (const char* nlat : {"0", "-4"}) {
     const RunResult r =
         run_kelvane({"par", "out", "5.5", "0", "0.5", "1", nlat, "11", "0.5"}, dir.path().string());

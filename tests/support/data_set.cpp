@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 ContourLine contour(int attribute, std::initializer_list<ContourPoint> points) {
@@ -25,4 +26,28 @@ void patch_box(const std::string& base_path, int k, float lon_min, float lon_max
   std::fseek(f, 2 + 20 * k + 4, SEEK_SET);
   std::fwrite(box, sizeof(float), 4, f);
   std::fclose(f);
+}
+
+void write_parallels(const std::string& dir) {
+  std::vector<ContourLine> lines;
+  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
+  write_data_set(dir, "par", lines);
+}
+
+void write_hills(const std::string& dir) {
+  std::vector<ContourLine> lines;
+  const struct { float lat, lon, radius; } hills[] = {{5.0f, 5.0f, 6.0f}, {3.0f, 14.0f, 5.0f}};
+  for (const auto& h : hills) {
+    for (int level = 1; level <= 5; ++level) {
+      ContourLine line;
+      line.attribute = 100 * level;
+      const float r = h.radius * (6 - level) / 5.0f;
+      for (int i = 0; i <= 72; ++i) {
+        const double t = 2 * M_PI * (i % 72) / 72.0;
+        line.points.push_back({float(h.lat + r * std::sin(t)), float(h.lon + r * std::cos(t))});
+      }
+      lines.push_back(line);
+    }
+  }
+  write_data_set(dir, "hills", lines);
 }
