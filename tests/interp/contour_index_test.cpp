@@ -87,11 +87,11 @@ Found indexed(const ContourIndex& index, Search s, float g, int limit) {
   return found_in(list, n);
 }
 
-ContourIndex load_index(ContourFileSet& files) {
+ContourIndex load_index(ContourFileSet& files, int threads = 1) {
   ContourData data;
   std::string error;
   EXPECT_TRUE(load_contour_data(files, data, &error)) << error;
-  return build_contour_index(data);
+  return build_contour_index(std::move(data), threads);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,12 +207,13 @@ ContourLine degenerate(Rng& rng, const Grid& grid, const Extent& e) {
   return line;
 }
 
-// Spans the whole set: intervals far longer than the others.
+// Reaches far beyond the set on both axes, with vertices on its grid lines
+// on the way back: intervals far longer than all others.
 ContourLine long_line(Rng& rng, const Grid& grid, const Extent& e) {
   ContourLine line;
   for (int i = 0, n = 2 + rng.below(4); i < n; ++i)
-    line.points.push_back({i % 2 ? e.lat_hi : pick(rng, grid.lats, e.lat_lo, e.lat_lo + 1.0f),
-                           i % 2 ? pick(rng, grid.lons, e.lon_lo, e.lon_hi) : e.lon_lo});
+    line.points.push_back({i % 2 ? 80.0f : pick(rng, grid.lats, e.lat_lo, e.lat_hi),
+                           i % 2 ? -170.0f : pick(rng, grid.lons, e.lon_lo, e.lon_hi)});
   return line;
 }
 
@@ -346,8 +347,10 @@ TEST(ContourIndex, MatchesTheFileWalkOnRandomDataSets) {
     }
     ContourFileSet files;
     open_contour_files(dir.file("set"), files);
-    const ContourIndex index = load_index(files);
-    used_the_tree = used_the_tree || !index.latitude.long_intervals.nodes.empty();
+    // Built with 1 to 5 threads: the results must not depend on the number.
+    const ContourIndex index = load_index(files, int(1 + seed % 5));
+    used_the_tree = used_the_tree || !index.latitude.long_intervals.nodes.empty() ||
+                    !index.longitude.long_intervals.nodes.empty();
 
     for (Search s : {Search::latitude, Search::longitude}) {
       const auto& grid_values = s == Search::latitude ? grid.lats : grid.lons;
