@@ -23,6 +23,8 @@ bool usable_quotient(double numerator, double difference, float& quotient) {
 
 }  // namespace
 
+// Pure: reads only s and the screen size, which the first start fixes for the
+// run, so the passes may call it from any thread.
 ScreenPoint map_to_screen(const RunSettings& s, float lat, float lon, float z) {
   const auto half_width = static_cast<int16_t>(screen_width()) / 2;
   const auto half_height = static_cast<int16_t>(screen_height()) / 2;
