@@ -1,9 +1,11 @@
 #include "pipeline/combine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "display/display.h"
+#include "pipeline/ordered_lines.h"
 #include "run/run_end.h"
 
 float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided) {
@@ -23,6 +25,7 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided) {
 uint8_t image_byte(float v, float min_z, float range) {
   if (range == 0.0f) return 0;
   const double scaled = std::trunc((double(v) - min_z) / range * 255.0);
+  if (std::fabs(scaled) < 9.0e15) return uint8_t(int64_t(scaled) & 0xff);
   // The low eight bits of the truncated integer, also beyond any integer type.
   double low = std::fmod(scaled, 256.0);
   if (low < 0) low += 256.0;
@@ -37,8 +40,37 @@ FileHandle open_or_fail(const std::string& name, const char* mode, const std::st
   return f;
 }
 
-void read_row(std::FILE* f, std::vector<NodeSample>& row, const char* message) {
-  if (std::fread(row.data(), sizeof(NodeSample), row.size(), f) < row.size()) fatal_exit(message);
+// Nodes combined per block of rows.
+constexpr size_t combination_block_nodes = size_t(1) << 18;
+
+// The range and the coincided count of a run of nodes, in node order: the
+// first of equal extremes is kept, as a scan of the whole grid keeps it.
+struct CombinedRange {
+  bool has_value = false;
+  float max = MISSING_DATA_VALUE;
+  float min = MISSING_DATA_VALUE;
+  int32_t coincided = 0;
+  void add(float v) {
+    if (v == MISSING_DATA_VALUE) return;
+    if (!has_value) {
+      has_value = true;
+      max = min = v;
+    } else {
+      if (v > max) max = v;
+      if (v < min) min = v;
+    }
+  }
+};
+
+// Takes a combined value into the grid's range: both start at the missing
+// value and follow the first value that is not missing.
+void add_to_grid_range(PipelineState& st, float v) {
+  if (st.grid_max_z == MISSING_DATA_VALUE && st.grid_min_z == MISSING_DATA_VALUE) {
+    if (v != MISSING_DATA_VALUE) st.grid_max_z = st.grid_min_z = v;
+  } else if (v != MISSING_DATA_VALUE) {
+    if (v > st.grid_max_z) st.grid_max_z = v;
+    if (v < st.grid_min_z) st.grid_min_z = v;
+  }
 }
 
 }  // namespace
@@ -57,31 +89,46 @@ void combine_passes(PipelineState& st) {
   st.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
 
   const size_t nlon = size_t(s.nlon);
-  std::vector<NodeSample> row1(nlon), row2(nlon);
-  std::vector<float> grid_row(nlon);
-  std::vector<uint8_t> image_row(nlon);
+  const size_t block_rows = std::max<size_t>(1, combination_block_nodes / nlon);
+  std::vector<NodeSample> rows1(block_rows * nlon), rows2(block_rows * nlon);
+  std::vector<float> grid_rows(block_rows * nlon);
+  std::vector<uint8_t> image_rows(block_rows * nlon);
   const float range = float(double(s.max_z) - double(s.min_z));
+  std::vector<CombinedRange> partial(size_t(st.threads));
   progress_begin("combining rows", s.nlat);
-  for (int64_t r = 0; r < s.nlat; ++r) {
-    read_row(st.temp1.get(), row1, "Hit EOF on 'temp1.d32'\n");
-    read_row(st.temp2.get(), row2, "Hit EOF on 'temp2.d32'\n");
-    for (size_t j = 0; j < nlon; ++j) {
-      const float v = combine_node(row1[j].z, row1[j].distance, row2[j].z, row2[j].distance,
-                                   &st.coincided_extrapolations);
-      grid_row[j] = v;
-      image_row[j] = image_byte(v, s.min_z, range);
-      if (st.grid_max_z == MISSING_DATA_VALUE && st.grid_min_z == MISSING_DATA_VALUE) {
-        if (v != MISSING_DATA_VALUE) st.grid_max_z = st.grid_min_z = v;
-      } else if (v != MISSING_DATA_VALUE) {
-        if (v > st.grid_max_z) st.grid_max_z = v;
-        if (v < st.grid_min_z) st.grid_min_z = v;
+  for (int64_t first = 0; first < s.nlat; first += int64_t(block_rows)) {
+    const size_t want = std::min<size_t>(block_rows, size_t(s.nlat - first));
+    // Rows are read a block at a time; the rows before a short one are still
+    // combined and written, as when reading row by row.
+    const size_t got1 = std::fread(rows1.data(), sizeof(NodeSample), want * nlon, st.temp1.get());
+    const size_t got2 = std::fread(rows2.data(), sizeof(NodeSample), want * nlon, st.temp2.get());
+    const size_t complete = std::min({want, got1 / nlon, got2 / nlon});
+    std::fill(partial.begin(), partial.end(), CombinedRange{});
+    run_in_parallel(int64_t(complete * nlon), st.threads, [&](int64_t begin, int64_t end, int w) {
+      CombinedRange& range_of_part = partial[size_t(w)];
+      for (int64_t k = begin; k < end; ++k) {
+        const NodeSample a = rows1[size_t(k)], b = rows2[size_t(k)];
+        const float v = combine_node(a.z, a.distance, b.z, b.distance, &range_of_part.coincided);
+        grid_rows[size_t(k)] = v;
+        image_rows[size_t(k)] = image_byte(v, s.min_z, range);
+        range_of_part.add(v);
+      }
+    });
+    for (const CombinedRange& p : partial) {
+      st.coincided_extrapolations += p.coincided;
+      if (p.has_value) {
+        add_to_grid_range(st, p.max);
+        add_to_grid_range(st, p.min);
       }
     }
-    if (std::fwrite(grid_row.data(), sizeof(float), nlon, st.grid.get()) < nlon)
+    const size_t values = complete * nlon;
+    if (std::fwrite(grid_rows.data(), sizeof(float), values, st.grid.get()) < values)
       fatal_exit("Could not write to '" + out + ".d32'");
-    if (std::fwrite(image_row.data(), 1, nlon, st.image.get()) < nlon)
+    if (std::fwrite(image_rows.data(), 1, values, st.image.get()) < values)
       fatal_exit("Could not write to 'temp.dat'");
-    progress_advance(r + 1);
+    if (complete < want)
+      fatal_exit(got1 / nlon == complete ? "Hit EOF on 'temp1.d32'\n" : "Hit EOF on 'temp2.d32'\n");
+    progress_advance(first + int64_t(want));
   }
   // The last rows still sit in the streams' buffers: a full disk shows here.
   if (std::fflush(st.grid.get()) != 0) fatal_exit("Could not write to '" + out + ".d32'");

@@ -29,12 +29,13 @@ void consume_line(PipelineState& st, int64_t i, const LineNodes& line,
 void latitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;
   const BorderTable border = read_border_table(st, s.nlat);
-  const int64_t window = 4 * int64_t(st.threads);
+  const LineBlocks blocks = line_blocks(s.nlon, st.threads);
+  const int64_t window = blocks.window;
   std::vector<LineNodes> ring(static_cast<size_t>(window));
   std::vector<NodeSample> row(size_t(s.nlon));
   progress_begin("latitude lines", s.nlat);
   run_lines_in_order(
-      s.nlat, st.threads, window,
+      s.nlat, st.threads, blocks.block, window,
       [&](int64_t i, int worker) {
         evaluate_grid_line(st.lines, LineKind::latitude_line, i, border.entries_of(i),
                            st.scratch[size_t(worker)], ring[size_t(i % window)]);

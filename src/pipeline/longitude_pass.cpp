@@ -74,11 +74,12 @@ void start_chunks(PipelineState& st) {
 void longitude_pass(PipelineState& st) {
   const RunSettings& s = st.s;
   const BorderTable border = read_border_table(st, s.nlon);
-  const int64_t window = 4 * int64_t(st.threads);
+  const LineBlocks blocks = line_blocks(s.nlat, st.threads);
+  const int64_t window = blocks.window;
   std::vector<LineNodes> ring(static_cast<size_t>(window));
   progress_begin("longitude lines", s.nlon);
   run_lines_in_order(
-      s.nlon, st.threads, window,
+      s.nlon, st.threads, blocks.block, window,
       [&](int64_t i, int worker) {
         evaluate_grid_line(st.lines, LineKind::longitude_line, i, border.entries_of(i),
                            st.scratch[size_t(worker)], ring[size_t(i % window)]);

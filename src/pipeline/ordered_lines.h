@@ -7,16 +7,31 @@
 // Calls compute(line, worker) for every line from 0 to lines - 1 on `threads`
 // worker threads (worker from 0 to threads - 1), and consume(line) on the
 // calling thread for every line in increasing order, each after its compute
-// has returned. compute for line L starts only once consume(L - window) has
-// returned, so a ring of `window` results indexed by line % window suffices.
-// With one thread both run on the calling thread, alternately.
+// has returned. Workers take `block` consecutive lines at a time; compute for
+// line L starts only once consume(L - window) has returned (window is a
+// multiple of block), so a ring of `window` results indexed by line % window
+// suffices. With one thread both run on the calling thread, alternately.
 //
 // An exception from consume, or from any compute, stops the workers and is
 // rethrown on the calling thread once they have stopped; the lines consumed
 // before it are the same at every thread count.
-void run_lines_in_order(int64_t lines, int threads, int64_t window,
+void run_lines_in_order(int64_t lines, int threads, int64_t block, int64_t window,
                         const std::function<void(int64_t line, int worker)>& compute,
                         const std::function<void(int64_t line)>& consume);
+
+// Lines per block and the window for lines of `nodes` nodes each: blocks
+// large enough that handing them out costs little beside their work.
+struct LineBlocks {
+  int64_t block;
+  int64_t window;
+};
+LineBlocks line_blocks(int64_t nodes, int threads);
+
+// Calls part(begin, end, worker) on up to `threads` threads for consecutive
+// parts [begin, end) that together cover 0 to count - 1, part w before part
+// w + 1; returns when all have returned. An exception is rethrown.
+void run_in_parallel(int64_t count, int threads,
+                     const std::function<void(int64_t begin, int64_t end, int worker)>& part);
 
 // The thread count of the run: KELVANE_THREADS when it is a positive number,
 // otherwise the machine's cores.
