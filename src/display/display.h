@@ -1,5 +1,3 @@
-// NOTE TO THE DEVELOPER OF THE DISPLAY (temporary, the lead removes it): the brief you got lost
-// its rules section. Read /tmp/rules.md now: those rules are binding for your work.
 // The progress display as the pipeline and the run sequence see it: video
 // start-up and return to text, the progress screen, the map-to-screen
 // transform and the saved picture.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "display/video.h"
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
 #include "platform/console.h"
@@ -92,6 +93,7 @@ int run_main(int argc, char** argv) {
   const int key = wait_key();
   if (key == 'n' || key == key_end_of_input) return exit_success;
   std::printf("\n\nkelmesh %s\n\n", values.output_name.c_str());
+  video_shutdown();
   console_stop();
   replace_process("kelmesh", {"kelmesh", values.output_name});
   std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
