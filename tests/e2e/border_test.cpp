@@ -8,6 +8,7 @@
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
 #include "interp/spline.h"
+#include "platform/png_picture.h"
 #include "support/data_set.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -98,6 +99,23 @@ TEST(Border, UnwritableBorderFileEndsTheRun) {
   const std::string message = "Spline Border selected and 'temp file could not be opened.\n\n";
   ASSERT_GE(r.out.size(), message.size());
   EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+}
+
+TEST(Border, ProgressPictureShowsTheLegendWithOneEntry) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  for (const bool border : {false, true}) {
+    std::vector<std::string> args{"hills", "out", "9", "-2", "0.5", "1", "17", "21", "0.5", "/p"};
+    if (border) args.push_back("/b");
+    const RunResult r = run_kelvane(args, dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Progress Picture = 'out.png'\n"), std::string::npos);
+    IndexedPicture picture;
+    ASSERT_TRUE(read_indexed_png(dir.file("out.png"), picture));
+    const auto at = [&](int x, int y) { return picture.pixels[size_t(y * picture.width + x)]; };
+    EXPECT_EQ(at(2, 4), 7);                           // the violation marker's legend entry
+    EXPECT_EQ(at(2, 19), border ? 15 : 5) << border;  // the extrapolated point's, without border
+  }
 }
 
 }  // namespace
