@@ -1,13 +1,20 @@
 #include "input/contour_files.h"
 
+#include <sys/stat.h>
+
 #include "display/display.h"
 #include "input/byte_order.h"
 #include "run/run_end.h"
 
 namespace {
 
+// A directory opens for reading here but holds no data: it counts as a file
+// that cannot be opened.
 FileHandle open_or_end(const std::string& name) {
-  FileHandle f(std::fopen(name.c_str(), "rb"));
+  struct stat st {};
+  FileHandle f(stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                   ? nullptr
+                   : std::fopen(name.c_str(), "rb"));
   if (!f) {
     std::printf("could not open '%s'\n", name.c_str());
     end_run(exit_failure);

@@ -83,4 +83,16 @@ TEST(ContourFiles, OpensInOrderAndStopsAtTheFirstMissingFile) {
   }
 }
 
+TEST(ContourFiles, DirectoryCannotBeOpenedAsAFile) {
+  TempDir dir;
+  write_data_set(dir.path().string(), "set", lines_with({1}));
+  std::filesystem::remove(dir.file("set.hdr"));
+  std::filesystem::create_directory(dir.file("set.hdr"));
+  ContourFileSet files;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(open_contour_files(dir.file("set"), files), RunEnd);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "could not open '" + dir.file("set.hdr") + "'\n");
+}
+
 }  // namespace
