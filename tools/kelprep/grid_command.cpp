@@ -6,59 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "grid_axis.h"
+
 namespace {
-
-// The nearest float32 at or above x.
-float float_at_or_above(double x) {
-  float f = float(x);
-  if (double(f) < x) f = std::nextafter(f, INFINITY);
-  return f;
-}
-
-// One direction of the grid: lines start at `first` and step by `step`
-// towards `far` (direction +1 eastwards, -1 southwards).
-struct Axis {
-  float first;
-  double far;
-  int direction;
-};
-
-// The last line as kelvane derives it: first +/- (n - 1) * step in double,
-// stored as float32.
-float last_line(const Axis& a, float step, int32_t n) {
-  return float(double(a.first) + a.direction * double(n - 1) * double(step));
-}
-
-bool covers(const Axis& a, float step, int32_t n) {
-  const double last = last_line(a, step, n);
-  return a.direction > 0 ? last >= a.far : last <= a.far;
-}
-
-double span(const Axis& a) {
-  return std::fabs(a.far - double(a.first));
-}
-
-// The fewest nodes that reach the far edge at the given spacing, or
-// limit + 1 when more than limit nodes would be needed.
-int32_t count_for_spacing(const Axis& a, float step, int32_t limit) {
-  const double lines = std::ceil(span(a) / step);
-  if (!(lines < limit)) return limit + 1;
-  // The quotient is only an estimate: the last line is rounded to float32,
-  // which may bring it to the edge one node earlier or later.
-  int32_t n = std::max(int32_t(lines) + 1, int32_t(2));
-  while (!covers(a, step, n)) ++n;
-  while (n > 2 && covers(a, step, n - 1)) --n;
-  return n;
-}
-
-// A float32 spacing at which n nodes reach the far edge: the spacing of the
-// span divided into n - 1 steps, rounded up, and raised by float32 steps until
-// the last line reaches.
-float spacing_for_count(const Axis& a, int32_t n) {
-  float step = float_at_or_above(span(a) / (n - 1));
-  while (!covers(a, step, n)) step = std::nextafter(step, INFINITY);
-  return step;
-}
 
 std::string number(double v) {
   char buf[40];
@@ -79,7 +29,7 @@ std::string name_argument(const std::string& name) {
 }  // namespace
 
 bool compose_grid(const GeoExtent& extent, const GridRequest& request, GridGeometry* grid,
-                  std::string* error) {
+                  GridSnapping* snapping, std::string* error) {
   const GeoExtent& e = extent;
   if (!std::isfinite(e.lon_min) || !std::isfinite(e.lon_max) || !std::isfinite(e.lat_min) ||
       !std::isfinite(e.lat_max) || e.lon_min > e.lon_max || e.lat_min > e.lat_max) {
@@ -99,8 +49,8 @@ bool compose_grid(const GeoExtent& extent, const GridRequest& request, GridGeome
   GridGeometry g;
   g.upper_left_lat = float(e.lat_max);
   g.upper_left_lon = float(e.lon_min);
-  const Axis lat_axis{g.upper_left_lat, double(float(e.lat_min)), -1};
-  const Axis lon_axis{g.upper_left_lon, double(float(e.lon_max)), +1};
+  const GridAxis lat_axis{g.upper_left_lat, double(float(e.lat_min)), -1};
+  const GridAxis lon_axis{g.upper_left_lon, double(float(e.lon_max)), +1};
 
   GridRequest r = request;
   if (r.sizing == GridSizing::automatic) {
@@ -150,7 +100,25 @@ bool compose_grid(const GeoExtent& extent, const GridRequest& request, GridGeome
              std::to_string(kelvane_max_nlon) + " longitude lines); choose a coarser spacing";
     return false;
   }
+
+  // The spacing to stay close to: the one asked for, or the one that the
+  // node count gives.
+  const bool counted = r.sizing == GridSizing::node_count;
+  const double wanted_dlat = counted ? double(g.dlat) : r.dlat;
+  const double wanted_dlon = counted ? double(g.dlon) : r.dlon;
+  GridSnapping s;
+  s.lat = fix_axis(lat_axis, wanted_dlat, {g.upper_left_lat, g.dlat, g.nlat}, counted,
+                   kelvane_max_nlat, r.snap);
+  s.lon = fix_axis(lon_axis, wanted_dlon, {g.upper_left_lon, g.dlon, g.nlon}, counted,
+                   kelvane_max_nlon, r.snap);
+  g.upper_left_lat = s.lat.lines.first;
+  g.dlat = s.lat.lines.step;
+  g.nlat = s.lat.lines.count;
+  g.upper_left_lon = s.lon.lines.first;
+  g.dlon = s.lon.lines.step;
+  g.nlon = s.lon.lines.count;
   *grid = g;
+  *snapping = s;
   return true;
 }
 
@@ -182,6 +150,7 @@ std::vector<std::string> kelvane_arguments(const std::string& input_name,
     args.push_back("OFF");
   }
   if (switches.save_picture) args.push_back("/p");
+  if (switches.exact_positions) args.push_back("/g");
   return args;
 }
 

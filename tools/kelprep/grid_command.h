@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "grid_snap.h"
+
 // A longitude/latitude box in degrees, bounds inclusive.
 struct GeoExtent {
   double lon_min = 0.0;
@@ -28,6 +30,7 @@ struct GridRequest {
   double dlat = 0.0;
   int32_t nlon = 0;  // with GridSizing::node_count
   int32_t nlat = 0;
+  bool snap = true;  // snap corner and spacing so that positions stay exact
 };
 
 // The grid as kelvane reads it from its command line: float32 corner and
@@ -50,6 +53,7 @@ struct KelvaneSwitches {
   bool spline_border = false;     // "/b"
   bool allow_violations = false;  // "/v OFF"
   bool save_picture = false;      // "/p"
+  bool exact_positions = false;   // "/g"
 };
 
 // Chooses a grid whose nodes cover the extent, its bounds taken as the
@@ -58,19 +62,27 @@ struct KelvaneSwitches {
 // (n - 1) * spacing in double, stored as float32) at or beyond its south-east
 // corner. A spacing is used as the nearest float32; a node count gets the
 // spacing of the extent divided into n - 1 steps, rounded up as far as
-// needed. Each direction has at least two nodes. Returns false with a message
-// in *error when the request cannot be met: a non-positive spacing, fewer
-// than two nodes, an extent without width or height for a node count, or
-// more nodes than kelvane holds.
+// needed. Each direction has at least two nodes.
+//
+// Then each direction is made drift-free by fix_axis: kept when its float32
+// running positions are exact, else (with request.snap) snapped to binary
+// fractions, the spacing by less than max_snap_change, the corner outwards by
+// less than half a spacing so that the extent stays covered, the count
+// re-derived for a spacing and kept for a node count; else kept as composed
+// and marked for kelvane's "/g". *snapping says what was done.
+//
+// Returns false with a message in *error when the request cannot be met: a
+// non-positive spacing, fewer than two nodes, an extent without width or
+// height for a node count, or more nodes than kelvane holds.
 bool compose_grid(const GeoExtent& extent, const GridRequest& request, GridGeometry* grid,
-                  std::string* error);
+                  GridSnapping* snapping, std::string* error);
 
 // A float32 printed with the fewest digits of "%.9g" form that read back, by
 // a "%f" scan, as exactly the same float32.
 std::string float_argument(float v);
 
 // The kelvane command line, program name first:
-// kelvane in out lat lon dlat dlon nlat nlon flex [/b] [/v OFF] [/p].
+// kelvane in out lat lon dlat dlon nlat nlon flex [/b] [/v OFF] [/p] [/g].
 std::vector<std::string> kelvane_arguments(const std::string& input_name,
                                            const std::string& output_name, const GridGeometry& grid,
                                            float flex, const KelvaneSwitches& switches);

@@ -14,6 +14,7 @@
 #include "launch.h"
 #include "line_split.h"
 #include "options.h"
+#include "snap_report.h"
 
 namespace {
 
@@ -48,15 +49,20 @@ int prepare(const KelprepOptions& o) {
              stdout);
 
   GridGeometry grid;
-  if (!compose_grid(o.have_extent ? o.extent : extent_of(summary), o.grid, &grid, &error))
+  GridSnapping snapping;
+  if (!compose_grid(o.have_extent ? o.extent : extent_of(summary), o.grid, &grid, &snapping,
+                    &error))
     return fail(error);
 
   if (!write_contour_data_set(o.data_set, lines, &error)) return fail(error);
   std::printf("Wrote data set '%s': %s.bin, %s.hdr, %s.atr\n", o.data_set.c_str(),
               o.data_set.c_str(), o.data_set.c_str(), o.data_set.c_str());
 
+  std::fputs(snapping_report(snapping).c_str(), stdout);
+  KelvaneSwitches switches = o.switches;
+  switches.exact_positions = needs_exact_positions(snapping);
   const std::vector<std::string> args =
-      kelvane_arguments(o.data_set, o.output_name, grid, o.flex, o.switches);
+      kelvane_arguments(o.data_set, o.output_name, grid, o.flex, switches);
   std::printf("kelvane command line:\n  %s\n", shell_line(args).c_str());
   if (!o.run) return 0;
   start_kelvane(args, &error);

@@ -13,8 +13,8 @@ constexpr const char* synopsis =
     "Usage: kelprep [--help] [-l <layer_name>] (-a <attribute> | -3d)\n"
     "               [-z_multiply <factor>] [-s_srs <srs_def> | -lonlat]\n"
     "               [-te <lon_min> <lat_min> <lon_max> <lat_max>]\n"
-    "               [-tr <dlon> <dlat> | -ts <nlon> <nlat>] [-flex <value>]\n"
-    "               [-border] [-allow_violations] [-picture]\n"
+    "               [-tr <dlon> <dlat> | -ts <nlon> <nlat>] [-no_snap]\n"
+    "               [-flex <value>] [-border] [-allow_violations] [-picture]\n"
     "               [-o <out_name>] [-run]\n"
     "               <src_datasource> <dst_base>\n";
 
@@ -30,6 +30,18 @@ constexpr const char* description =
     "multi line strings are read; other geometries are passed over. A line of\n"
     "more than 32767 points is split into pieces that share their joining\n"
     "points; a data set holds at most 32767 lines.\n"
+    "\n"
+    "Grid positions: kelvane steps from line to line by adding the spacing to\n"
+    "a float32 running position, rounded at every step, so over many lines the\n"
+    "positions drift from corner + index x spacing, where the label and every\n"
+    "GIS put the nodes (1000 lines of 0.0007 from 50.17 end 2.7 spacings off).\n"
+    "kelprep therefore snaps the corner and the spacing to binary fractions\n"
+    "k / 2^m whose running sums are exact in float32, so that every node lies\n"
+    "where the label says: the spacing changes by less than 0.5 %, the corner\n"
+    "moves outwards by less than half a spacing and the node count follows to\n"
+    "keep the extent covered (a count given with -ts is kept). It prints what\n"
+    "it changed. Where no such values exist it keeps them and adds kelvane's\n"
+    "switch \"/g\", which places every node at corner + index x spacing.\n"
     "\n"
     "Options:\n"
     "  --help               Show this help and exit.\n"
@@ -59,6 +71,9 @@ constexpr const char* description =
     "                       Without -tr and -ts the spacing is the same in both\n"
     "                       directions, 1/100 of the extent's longer side to\n"
     "                       three significant digits.\n"
+    "  -no_snap             Keep the corner and spacing as they are instead of\n"
+    "                       snapping them (see Grid positions below), and add\n"
+    "                       kelvane's switch \"/g\" when they would drift.\n"
     "  -flex <value>        Spline flexibility, from 0.0 (straight lines) to 1.0\n"
     "                       (full cubic spline) (default: 0.5).\n"
     "  -border              Have kelvane fit a spline border along the grid's\n"
@@ -208,6 +223,8 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
       ok = cursor.integers(a, {&o.grid.nlon, &o.grid.nlat});
       o.grid.sizing = GridSizing::node_count;
       have_ts = true;
+    } else if (a == "-no_snap") {
+      o.grid.snap = false;
     } else if (a == "-flex") {
       ok = cursor.numbers(a, {&flex});
       o.flex = float(flex);

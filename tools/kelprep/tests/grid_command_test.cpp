@@ -34,23 +34,29 @@ class ComposeGridCovers : public testing::TestWithParam<CoverCase> {};
 TEST_P(ComposeGridCovers, NodesReachEveryEdge) {
   const CoverCase& c = GetParam();
   GridGeometry g;
+  GridSnapping snapping;
   std::string error;
-  ASSERT_TRUE(compose_grid(c.extent, c.request, &g, &error)) << error;
+  ASSERT_TRUE(compose_grid(c.extent, c.request, &g, &snapping, &error)) << error;
   EXPECT_EQ(g.nlat, c.nlat);
   EXPECT_EQ(g.nlon, c.nlon);
-  // The extent's bounds count as the float32 values that kelvane would read.
-  EXPECT_EQ(g.upper_left_lat, float(c.extent.lat_max));
-  EXPECT_EQ(g.upper_left_lon, float(c.extent.lon_min));
+  // The extent's bounds count as the float32 values that kelvane would read;
+  // a snapped corner lies outside them by less than half a spacing.
+  EXPECT_GE(g.upper_left_lat, float(c.extent.lat_max));
+  EXPECT_LT(double(g.upper_left_lat) - double(float(c.extent.lat_max)), 0.5 * g.dlat);
+  EXPECT_LE(g.upper_left_lon, float(c.extent.lon_min));
+  EXPECT_LT(double(float(c.extent.lon_min)) - double(g.upper_left_lon), 0.5 * g.dlon);
   EXPECT_LE(lower_right_lat(g), float(c.extent.lat_min));
   EXPECT_GE(lower_right_lon(g), float(c.extent.lon_max));
   EXPECT_GT(g.dlat, 0.0f);
   EXPECT_GT(g.dlon, 0.0f);
+  EXPECT_FALSE(needs_exact_positions(snapping));
   if (c.request.sizing == GridSizing::node_count) {
-    // The spacing divides the extent, rounded up by no more than float32 steps.
+    // The spacing divides the extent, rounded up, and snapped by less than
+    // 0.5 %.
     const double dlat = (c.extent.lat_max - c.extent.lat_min) / (g.nlat - 1);
     const double dlon = (c.extent.lon_max - c.extent.lon_min) / (g.nlon - 1);
-    EXPECT_NEAR(g.dlat, dlat, dlat * 1e-5);
-    EXPECT_NEAR(g.dlon, dlon, dlon * 1e-5);
+    EXPECT_NEAR(g.dlat, dlat, dlat * 0.005);
+    EXPECT_NEAR(g.dlon, dlon, dlon * 0.005);
   }
 }
 
@@ -67,9 +73,9 @@ const CoverCase cover_cases[] = {
     {"DecimalSpacing", {5.7416667, 49.4416667, 6.5333333, 50.1916667}, spacing(0.01, 0.01), 76, 81},
     {"NodeCount", {5.7416667, 49.4416667, 6.5333333, 50.1916667}, count(96, 91), 91, 96},
     {"NodeCountWestern", {-120.3, 33.1, -117.9, 35.7}, count(25, 27), 27, 25},
-    {"Automatic", {5.5, 49.5, 6.75, 50.5}, GridRequest{}, 81, 101},
+    {"Automatic", {5.5, 49.5, 6.75, 50.5}, GridRequest{}, 82, 102},
     {"AutomaticFlatExtent", {5.0, 49.0, 6.0, 49.0}, GridRequest{}, 2, 101},
-    {"SouthernWestern", {-70.55, -33.6, -70.3, -33.3}, spacing(0.05, 0.05), 7, 6},
+    {"SouthernWestern", {-70.55, -33.6, -70.3, -33.3}, spacing(0.05, 0.05), 8, 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComposeGridCovers, testing::ValuesIn(cover_cases),
@@ -91,8 +97,9 @@ class ComposeGridRefuses : public testing::TestWithParam<RefusedCase> {};
 TEST_P(ComposeGridRefuses, WithMessage) {
   const RefusedCase& c = GetParam();
   GridGeometry g;
+  GridSnapping snapping;
   std::string error;
-  EXPECT_FALSE(compose_grid(c.extent, c.request, &g, &error));
+  EXPECT_FALSE(compose_grid(c.extent, c.request, &g, &snapping, &error));
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
 
@@ -114,13 +121,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComposeGridRefuses, testing::ValuesIn(refused_ca
                          [](const testing::TestParamInfo<RefusedCase>& i) { return i.param.name; });
 
 TEST(ComposeGrid, AutomaticSpacingHasThreeDigits) {
-  // 1/100 of the taller side, 0.29999924 degrees of float32 latitudes.
+  // 1/100 of the taller side, 0.29999924 degrees of float32 latitudes, is
+  // 0.003, which is then snapped to 49 / 2^14.
   GridGeometry g;
+  GridSnapping snapping;
   std::string error;
-  ASSERT_TRUE(compose_grid({6.0f, 49.0f, 6.1f, 49.3f}, GridRequest{}, &g, &error)) << error;
-  EXPECT_EQ(g.dlat, 0.003f);
-  EXPECT_EQ(g.dlon, 0.003f);
-  EXPECT_EQ(g.nlat, 101);
+  ASSERT_TRUE(compose_grid({6.0f, 49.0f, 6.1f, 49.3f}, GridRequest{}, &g, &snapping, &error))
+      << error;
+  EXPECT_EQ(snapping.lat.wanted, 0.003);
+  EXPECT_EQ(snapping.lon.wanted, 0.003);
+  EXPECT_EQ(g.dlat, 49.0f / 16384);
+  EXPECT_EQ(g.dlon, 49.0f / 16384);
+  EXPECT_EQ(g.nlat, 102);
   EXPECT_EQ(g.nlon, 35);
 }
 
@@ -142,9 +154,10 @@ TEST(KelvaneArguments, PositionalsThenSwitches) {
   EXPECT_EQ(kelvane_arguments("in", "out", g, 0.5f, {}),
             (std::vector<std::string>{"kelvane", "in", "out", "50.25", "-5.5", "0.1", "0.2", "11",
                                       "21", "0.5"}));
-  const std::vector<std::string> all = kelvane_arguments("in", "out", g, 1.0f, {true, true, true});
+  const std::vector<std::string> all =
+      kelvane_arguments("in", "out", g, 1.0f, {true, true, true, true});
   EXPECT_EQ(std::vector<std::string>(all.begin() + 9, all.end()),
-            (std::vector<std::string>{"1", "/b", "/v", "OFF", "/p"}));
+            (std::vector<std::string>{"1", "/b", "/v", "OFF", "/p", "/g"}));
 }
 
 TEST(KelvaneArguments, AbsoluteNamesBecomeRelative) {

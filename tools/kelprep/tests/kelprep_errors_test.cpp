@@ -174,8 +174,9 @@ TEST(KelprepHelp, DocumentsEveryOption) {
   for (const char* option :
        {"--help", "-l <layer_name>", "-a <attribute>", "-3d", "-z_multiply <factor>",
         "-s_srs <srs_def>", "-lonlat", "-te <lon_min> <lat_min> <lon_max> <lat_max>",
-        "-tr <dlon> <dlat>", "-ts <nlon> <nlat>", "-flex <value>", "-border", "-allow_violations",
-        "-picture", "-o <out_name>", "-run", "<src_datasource>", "<dst_base>"}) {
+        "-tr <dlon> <dlat>", "-ts <nlon> <nlat>", "-no_snap", "-flex <value>", "-border",
+        "-allow_violations", "-picture", "-o <out_name>", "-run", "<src_datasource>",
+        "<dst_base>"}) {
     // Each option appears in the synopsis and again at the start of its
     // description line.
     EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option;

@@ -86,7 +86,7 @@ TEST(KelprepRead, GeoJsonLinesMultiLinesAndRing) {
             std::string::npos);
   EXPECT_NE(r.out.find("Elevations: -1 to 251\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Transformed"), std::string::npos);
-  EXPECT_NE(r.out.find("  kelvane contours contours 50.5 5.5 0.0125 0.0125 81 101 0.5\n"),
+  EXPECT_NE(r.out.find("  kelvane contours contours 50.5 5.5 0.012451172 0.012451172 82 102 0.5\n"),
             std::string::npos)
       << r.out;
 }

@@ -43,7 +43,7 @@ class KelprepRun : public testing::Test {
   TempDir dir;
 };
 
-constexpr const char* expected_args = "ds ds 50 6 0.05 0.05 21 11 0.5 /p";
+constexpr const char* expected_args = "ds ds 50 6 0.050048828 0.050048828 21 11 0.5 /p";
 
 TEST_F(KelprepRun, PrefersKelvaneBesideItself) {
   const std::string kelprep = copy_kelprep(dir.path() / "bin");

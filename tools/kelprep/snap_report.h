@@ -1,0 +1,17 @@
+// The lines that kelprep prints about the snapping of its grid: what it
+// changed to keep the float32 running positions exact, or why it adds "/g".
+#pragma once
+
+#include <string>
+
+#include "grid_snap.h"
+
+// One line per change, latitudes first:
+//   Spacing snapped: dlat 0.0007 -> 0.000701904296875 (+0.27 %) so that the
+//     grid positions stay exact in float32
+//   Corner snapped: lat 50.17 -> 50.170013427734375 (1.3e-05 degrees north)
+//   Node count: nlat 1001 -> 998
+// (each a single line), or for a direction that needs "/g" one line that
+// says why and how far its running positions drift. Empty when nothing
+// changed.
+std::string snapping_report(const GridSnapping& s);
