@@ -1,5 +1,7 @@
 #include "pipeline/grid_line.h"
 
+#include <cmath>
+
 #include "display/display.h"
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
@@ -65,9 +67,16 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   const float factor = longitude_line ? 1.0f : line_factor(g);
   for (size_t j = 0; j < nodes; ++j) {
     float z, distance;
-    out.result[j] =
-        int8_t(splint(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n,
-                      along[j], &z, &distance, c.tolerance, c.iso_v));
+    int result = splint(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n,
+                        along[j], &z, &distance, c.tolerance, c.iso_v);
+    // Crossings a hair apart make float32 slopes overflow, and the spline
+    // then has no finite value there: the node gets no value.
+    if (!std::isfinite(z)) {
+      z = MISSING_DATA_VALUE;
+      distance = not_evaluated_distance;
+      result = spline_no_value;
+    }
+    out.result[j] = int8_t(result);
     out.z[j] = z;
     out.distance[j] = longitude_line ? distance : factor * distance;
     const ScreenPoint p =

@@ -58,6 +58,11 @@ std::string settings_problem(const Arguments& args, const RunSettings& s) {
   if (!lines.empty()) return lines;
   if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
     return "The grid's lower-right corner lies beyond the range of the numbers it is held in.";
+  // Beyond a pole the cosine that weighs the latitude lines turns negative,
+  // and with it the test that tells a node without value.
+  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
+    return "The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
+           std::to_string(s.lower_right_lat) + ", beyond a pole.";
   if (s.dlat == 0.0f && s.nlat > 1)
     return "A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
            " latitude lines in one place.";

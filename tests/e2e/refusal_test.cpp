@@ -37,6 +37,9 @@ TEST(Refusal, BadNumbersAndNames) {
       {"corner out of range",
        {"par", "out", "3e38", "0", "3e38", "1", "12", "11", "0.5"},
        "lower-right corner"},
+      {"beyond the pole",
+       {"par", "out", "92", "0", "0.5", "1", "12", "11", "0.5"},
+       "beyond a pole"},
       {"zero latitude spacing",
        {"par", "out", "5", "0", "0", "1", "12", "11", "0.5"},
        "latitude spacing of 0"},
@@ -73,8 +76,9 @@ TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
   TempDir dir;
   write_parallels(dir.path().string());
   // 1,000,000 by 1,000,000 nodes need 21 TB (19557.8 GiB).
-  const RunResult r = run_kelvane(
-      {"par", "out", "5", "0", "0.001", "0.001", "1000000", "1000000", "0.5"}, dir.path().string());
+  const RunResult r =
+      run_kelvane({"par", "out", "50", "0", "0.0001", "0.001", "1000000", "1000000", "0.5"},
+                  dir.path().string());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("The run needs 19557.8 GiB of disk space"), std::string::npos) << r.out;
 }
