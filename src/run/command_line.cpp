@@ -33,9 +33,6 @@ int32_t scan_count(const std::string& word) {
   return int32_t(v);
 }
 
-// Largest number of lines in one direction that a run accepts.
-constexpr int32_t max_grid_lines = 1000000;
-
 }  // namespace
 
 bool same_word(const std::string& a, const char* b) {

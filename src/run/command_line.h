@@ -14,6 +14,9 @@ using Arguments = std::vector<std::string>;  // the arguments after the program 
 
 constexpr size_t positional_argument_count = 9;
 
+// Largest number of lines in one direction that a run accepts.
+constexpr int32_t max_grid_lines = 1000000;
+
 // The video letter that the arguments select: the last argument whose first
 // character is '/' and whose second is A, B, X or Y (either case), upper-cased;
 // 0 when none does. "/b" thus also selects type B.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid_snap.h"
+#include "run/command_line.h"
 
 // A longitude/latitude box in degrees, bounds inclusive.
 struct GeoExtent {
@@ -44,9 +45,9 @@ struct GridGeometry {
   int32_t nlon = 0;
 };
 
-// The most latitude and longitude lines that a kelvane run holds.
-constexpr int32_t kelvane_max_nlat = 15000;
-constexpr int32_t kelvane_max_nlon = 3333;
+// The most latitude and longitude lines that a kelvane run accepts.
+constexpr int32_t kelvane_max_nlat = max_grid_lines;
+constexpr int32_t kelvane_max_nlon = max_grid_lines;
 
 // The kelvane switches that kelprep can pass on.
 struct KelvaneSwitches {

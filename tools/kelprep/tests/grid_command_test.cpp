@@ -110,9 +110,9 @@ const RefusedCase refused_cases[] = {
     {"OneNode", {5, 49, 6, 50}, count(1, 10), "at least 2 nodes"},
     {"CountWithoutWidth", {6, 49, 6, 50}, count(10, 10), "the extent has no width"},
     {"CountWithoutHeight", {5, 49, 6, 49}, count(10, 10), "the extent has no height"},
-    {"TooManyColumns", {0, 0, 1, 1}, spacing(0.0001, 0.01), "more nodes than kelvane holds"},
-    {"TooManyRows", {0, 0, 1, 2}, spacing(0.01, 0.0001), "more nodes than kelvane holds"},
-    {"TooManyCounted", {0, 0, 1, 1}, count(3334, 10), "more nodes than kelvane holds"},
+    {"TooManyColumns", {0, 0, 1, 1}, spacing(0.0000001, 0.01), "more nodes than kelvane holds"},
+    {"TooManyRows", {0, 0, 1, 2}, spacing(0.01, 0.0000001), "more nodes than kelvane holds"},
+    {"TooManyCounted", {0, 0, 1, 1}, count(1000001, 10), "more nodes than kelvane holds"},
     {"UpsideDown", {5, 50, 6, 49}, spacing(0.1, 0.1), "is not a box"},
     {"BeyondPole", {5, 80, 6, 91}, spacing(0.1, 0.1), "lie outside -90 to 90"},
 };

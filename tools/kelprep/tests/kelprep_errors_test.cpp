@@ -103,7 +103,7 @@ const BadInput bad_inputs[] = {
      "feature FID 1: its points lie at different Z values (10 and 20)"},
     {"TooManyLines", gpkg(many_lines(32768)), with_elev({}),
      "too many contour lines: 32768, but a data set holds at most 32767 lines"},
-    {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.00001", "0.01"}),
+    {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.0000001", "0.01"}),
      "the grid needs more nodes than kelvane holds"},
 };
 
