@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "interp/contour_bucket_build.h"
+#include "interp/contour_team.h"
 #include "interp/crossing_search.h"
 
 namespace {
@@ -73,17 +75,6 @@ struct AxisIntervals {
   }
 };
 
-template <typename Axis>
-ContourAxisIndex build_axis(const std::vector<ContourDataLine>& lines,
-                            const std::vector<ContourVertex>& vertices, int threads) {
-  ContourAxisIndex axis;
-  std::vector<ContourInterval> long_intervals;
-  axis.buckets =
-      build_interval_buckets(AxisIntervals<Axis>{lines, vertices}, threads, long_intervals);
-  axis.long_intervals = build_interval_tree(std::move(long_intervals));
-  return axis;
-}
-
 // Decides candidate p of grid line g by the walk's rules (see contour_index.h)
 // and gives the crossing's position. p is not the first point of its line
 // unless its compared coordinate equals g.
@@ -144,32 +135,66 @@ int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, floa
 
 }  // namespace
 
-// The values are filled by all threads, share by share; then the two axes,
-// which are independent, are built side by side, each with half of the
-// threads.
+// Share `share` of the team that builds one axis: its part of the buckets,
+// and then, on share 0, the tree of the long intervals.
+template <typename Axis>
+void build_axis_share(BucketBuild& build, const std::vector<ContourDataLine>& lines,
+                      const std::vector<ContourVertex>& vertices, int share,
+                      ContourAxisIndex& axis) {
+  build_buckets_share(build, AxisIntervals<Axis>{lines, vertices}, share);
+  if (share != 0 || build.sync.failed) return;
+  try {
+    axis.buckets = std::move(build.buckets);
+    axis.long_intervals = build_interval_tree(std::move(build.long_intervals));
+  } catch (...) {
+    keep_team_failure(build.sync);
+  }
+}
+
+// The threads are started once. Thread i first fills its share of the
+// values, then works in one of two teams, one per axis (they are
+// independent), the latitude team taking the larger half. On one thread the
+// caller does all of it, one axis after the other.
 ContourIndex build_contour_index(ContourData data, int threads) {
   threads = std::max(1, threads);
   ContourIndex index;
   index.vertices = std::move(data.vertices);
   index.vertex_values.resize(index.vertices.size());
   const std::vector<ContourDataLine>& lines = data.lines;
-  run_shares(threads, [&](int s) {
-    const size_t end = first_line_of_share(lines, index.vertices.size(), s + 1, threads);
-    for (size_t k = first_line_of_share(lines, index.vertices.size(), s, threads); k < end; ++k)
+  const std::vector<ContourVertex>& vertices = index.vertices;
+  const int longitude_shares = threads / 2;
+  const int latitude_shares = threads - longitude_shares;
+  BucketBuild latitude(latitude_shares);
+  BucketBuild longitude(std::max(1, longitude_shares));
+
+  const auto work = [&](int i) {
+    const size_t end = first_line_of_share(lines, vertices.size(), i + 1, threads);
+    for (size_t k = first_line_of_share(lines, vertices.size(), i, threads); k < end; ++k)
       std::fill_n(index.vertex_values.begin() + lines[k].first_vertex, lines[k].vertex_count,
                   float(lines[k].attribute));
-  });
-  if (threads == 1) {
-    index.latitude = build_axis<LatitudeAxis>(lines, index.vertices, 1);
-    index.longitude = build_axis<LongitudeAxis>(lines, index.vertices, 1);
-    return index;
+    if (i < latitude_shares)
+      build_axis_share<LatitudeAxis>(latitude, lines, vertices, i, index.latitude);
+    if (threads == 1)
+      build_axis_share<LongitudeAxis>(longitude, lines, vertices, 0, index.longitude);
+    else if (i >= latitude_shares)
+      build_axis_share<LongitudeAxis>(longitude, lines, vertices, i - latitude_shares,
+                                      index.longitude);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work, i);
+      } catch (...) {
+        for (int j = i; j < threads; ++j)
+          abandon_share(j < latitude_shares ? latitude.sync : longitude.sync);
+        break;
+      }
+    }
+    work(0);
   }
-  const int longitude_threads = threads / 2;
-  std::jthread longitude_builder([&index, &lines, longitude_threads] {
-    index.longitude = build_axis<LongitudeAxis>(lines, index.vertices, longitude_threads);
-  });
-  index.latitude = build_axis<LatitudeAxis>(lines, index.vertices, threads - longitude_threads);
-  longitude_builder.join();
+  rethrow_team_failure(latitude.sync);
+  rethrow_team_failure(longitude.sync);
   return index;
 }
 

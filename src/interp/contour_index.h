@@ -34,9 +34,10 @@
 //
 // Cost of a query: the crossings and the bucket's other entries, plus the
 // tree's depth and a sort of its few results; not the size of the data set.
-// Building costs a few linear passes over the points per axis, plus a sort of
-// the long intervals. Memory: the points and their values, and about three
-// bucket entries of 12 bytes per point and axis.
+// Building costs three linear passes over the points per axis, shared out
+// among threads, plus a sort of the long intervals. Memory: the points and
+// their values, and a little more than one bucket entry of 12 bytes per point
+// and axis.
 //
 // An index is immutable once built. The searches only read it and keep their
 // scratch per thread, so any number of threads may search one index at once.

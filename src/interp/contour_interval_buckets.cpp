@@ -1,5 +1,6 @@
 #include "interp/contour_interval_buckets.h"
 
+#include <algorithm>
 #include <cmath>
 
 ContourIntervalBuckets bucket_layout(double lowest, double highest, double total_length,
