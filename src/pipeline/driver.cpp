@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "display/display.h"
 #include "input/contour_loader.h"
@@ -72,11 +73,12 @@ int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) 
   // which fails (or not) exactly where it meets the fault.
   ContourIndex index;
   bool indexed = false;
+  const int threads = run_thread_count();
   if (!walk_requested()) {
     ContourData data;
     std::string load_error;
     if (load_contour_data(files, data, &load_error)) {
-      index = build_contour_index(data);
+      index = build_contour_index(std::move(data), threads);
       indexed = true;
     }
   }
@@ -86,7 +88,7 @@ int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) 
   st.lines.iso_v = values.IsoV;
   st.lines.latitudes = &st.latitudes;
   st.lines.longitudes = &st.longitudes;
-  st.threads = indexed ? run_thread_count() : 1;
+  st.threads = indexed ? threads : 1;
   st.scratch.resize(size_t(st.threads));
   timer.lap("load");
 
