@@ -89,7 +89,7 @@ void combine_passes(PipelineState& st) {
   st.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
 
   const size_t nlon = size_t(s.nlon);
-  const size_t block_rows = std::max<size_t>(1, combination_block_nodes / nlon);
+  const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1, size_t(s.nlat));
   std::vector<NodeSample> rows1(block_rows * nlon), rows2(block_rows * nlon);
   std::vector<float> grid_rows(block_rows * nlon);
   std::vector<uint8_t> image_rows(block_rows * nlon);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct CombineCase {
@@ -42,6 +44,8 @@ TEST(Combine, ScalesBytesOverTheContourRangeAndWraps) {
   for (const auto& c : cases) EXPECT_EQ(image_byte(c.v, 0.0f, 1000.0f), c.expected) << c.v;
   EXPECT_EQ(image_byte(3.0e38f, 0.0f, 1.0f), image_byte(3.0e38f, 0.0f, 1.0f));  // no overflow
   EXPECT_EQ(image_byte(123.0f, 100.0f, 0.0f), 0);  // all contours equal
+  EXPECT_EQ(image_byte(NAN, 0.0f, 1.0f), 0);
+  EXPECT_EQ(image_byte(INFINITY, 0.0f, 1.0f), 0);
 }
 
 }  // namespace
