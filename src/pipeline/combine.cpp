@@ -25,6 +25,7 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided) {
 uint8_t image_byte(float v, float min_z, float range) {
   if (range == 0.0f) return 0;
   const double scaled = std::trunc((double(v) - min_z) / range * 255.0);
+  if (!std::isfinite(scaled)) return 0;
   if (std::fabs(scaled) < 9.0e15) return uint8_t(int64_t(scaled) & 0xff);
   // The low eight bits of the truncated integer, also beyond any integer type.
   double low = std::fmod(scaled, 256.0);

@@ -21,7 +21,8 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
 // The byte of value v on the scale from min_z (0) to min_z + range (255):
 // truncated toward zero, low eight bits kept, so values outside the range
 // (the missing value among them) wrap. range is max_z - min_z rounded to
-// float32; with a range of 0 every byte is 0.
+// float32; with a range of 0, and for a value that is not finite, the byte
+// is 0.
 uint8_t image_byte(float v, float min_z, float range);
 
 // Opens "temp1.d32", "temp2.d32", <out>.d32 and "temp.dat" and writes the
