@@ -34,6 +34,7 @@
 #include "run/command_line.h"
 #include "run/run_checks.h"
 #include "run/run_end.h"
+#include "run/run_sequence.h"
 #include "run/run_settings.h"
 #include "run_choice.h"
 
@@ -43,11 +44,6 @@ namespace {
 long long file_size(const char* name) {
   struct stat st {};
   return stat(name, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// Ends the run as the run sequence does when a check finds a problem.
-void refuse_if(const std::string& problem) {
-  if (!problem.empty()) end_run(exit_failure);
 }
 
 // Every node of a finished grid holds a number: its value or the missing-data
@@ -84,17 +80,7 @@ void run(const Arguments& args) {
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  RunSettings s;
-  read_grid_arguments(args, s, values);
-  print_settings_summary(s, values);
-  refuse_if(settings_problem(args, s));
-  refuse_if(output_problem(values));
-  refuse_if(disk_space_problem(s, values.spline_border));
-  derive_centre(s);
-
-  values.attribute_step = scan_attributes(files, s);
-  derive_z_fields(s);
-  setup_screen_scale(s);
+  const RunSettings s = read_run_settings(args, values, files);
   wait_key();
 
   fuzz_check(run_pipeline(s, values, files) == 1, "run_pipeline's result");

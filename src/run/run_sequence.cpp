@@ -22,14 +22,8 @@ namespace {
   end_run(exit_failure);
 }
 
-// Refuses, after the summary and before anything is written, settings with
-// which no grid can be made, outputs that cannot be written, and a second
-// run in the same directory.
-void refuse_unusable_settings(const Arguments& args, const RunSettings& s,
-                              const RunValues& values) {
-  for (const std::string& problem : {settings_problem(args, s), output_problem(values),
-                                     disk_space_problem(s, values.spline_border)})
-    if (!problem.empty()) refuse(problem);
+// Refuses a second run in the same directory.
+void refuse_concurrent_run() {
   if (!lock_working_directory())
     refuse(
         "Another run of kelvane is under way in this directory; its work files "
@@ -51,6 +45,25 @@ void print_closing_text(const std::string& output_name) {
 
 }  // namespace
 
+RunSettings read_run_settings(const Arguments& args, RunValues& values, ContourFileSet& files) {
+  RunSettings s;
+  read_grid_arguments(args, s, values);
+  print_settings_summary(s, values);
+  // Refused before anything is written: settings with which no grid can be
+  // made and outputs that cannot be written.
+  for (const std::string& problem : {settings_problem(args, s), output_problem(values),
+                                     disk_space_problem(s, values.spline_border)})
+    if (!problem.empty()) refuse(problem);
+  std::fflush(stdout);
+  std::fputs(drift_warning(s, values.exact_positions).c_str(), stderr);
+  derive_centre(s);
+
+  values.attribute_step = scan_attributes(files, s);
+  derive_z_fields(s);
+  setup_screen_scale(s);
+  return s;
+}
+
 int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
@@ -71,17 +84,8 @@ int run_main(int argc, char** argv) {
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  RunSettings s;
-  read_grid_arguments(args, s, values);
-  print_settings_summary(s, values);
-  refuse_unusable_settings(args, s, values);
-  std::fflush(stdout);
-  std::fputs(drift_warning(s, values.exact_positions).c_str(), stderr);
-  derive_centre(s);
-
-  values.attribute_step = scan_attributes(files, s);
-  derive_z_fields(s);
-  setup_screen_scale(s);
+  const RunSettings s = read_run_settings(args, values, files);
+  refuse_concurrent_run();
 
   std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
   wait_key();
