@@ -61,7 +61,6 @@ int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) 
   PipelineState st;
   st.s = s;
   st.values = &values;
-  st.files = &files;
   st.latitudes = row_latitudes(s, values.exact_positions);
   st.longitudes = column_longitudes(s, values.exact_positions);
   st.node_buffer.resize(node_buffer_nodes(s));

@@ -22,7 +22,6 @@ struct ChunkState {
 struct PipelineState {
   RunSettings s;
   const RunValues* values = nullptr;
-  ContourFileSet* files = nullptr;
 
   // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
   // column c, as every pass and border edge steps them.
