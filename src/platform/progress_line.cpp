@@ -80,6 +80,12 @@ std::string format_progress_line(const std::string& phase, long done, long total
 
 void progress_line_begin(const std::string& phase, long total) {
   if (isatty(STDERR_FILENO) == 0) return;
+  // The first line starts below whatever the console shows (a prompt
+  // without a line end), so that it does not overwrite it.
+  if (!progress.active) {
+    std::fflush(stdout);
+    std::fputs("\n", stderr);
+  }
   progress.active = true;
   progress.phase = phase;
   progress.total = total;
