@@ -71,6 +71,36 @@ int32_t scan_attributes(ContourFileSet& files, RunSettings& s) {
   return step;
 }
 
+std::string short_read_message(const char* what, int line, const std::string& file) {
+  char text[512];
+  if (line < 0)
+    std::snprintf(text, sizeof text, "Could not read %s from '%s': the file ends early.\n", what,
+                  file.c_str());
+  else
+    std::snprintf(text, sizeof text,
+                  "Could not read %s of contour line %d from '%s': the file ends early.\n", what,
+                  line, file.c_str());
+  return text;
+}
+
+std::string offset_outside_message(int line, const std::string& hdr, int32_t offset,
+                                   const std::string& bin) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "The header of contour line %d in '%s' places its points at offset %ld, outside "
+                "'%s'.\n",
+                line, hdr.c_str(), long(offset), bin.c_str());
+  return text;
+}
+
+std::string not_finite_message(int line, const std::string& bin) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Contour line %d in '%s' has a point whose coordinates are not finite numbers.\n",
+                line, bin.c_str());
+  return text;
+}
+
 void close_contour_files(ContourFileSet& files) {
   files.bin.reset();
   files.hdr.reset();

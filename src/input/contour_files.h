@@ -53,5 +53,13 @@ void open_contour_files(const std::string& base, ContourFileSet& files);
 // when the file holds no value or a value equals the missing-data marker.
 int32_t scan_attributes(ContourFileSet& files, RunSettings& s);
 
+// The messages of a data set whose files disagree, shared by the walk over
+// the files and the loader. Each is one line ending in a line feed; line is
+// the contour line counted from 0, or negative for the line counts.
+std::string short_read_message(const char* what, int line, const std::string& file);
+std::string offset_outside_message(int line, const std::string& hdr, int32_t offset,
+                                   const std::string& bin);
+std::string not_finite_message(int line, const std::string& bin);
+
 // Closes the three files.
 void close_contour_files(ContourFileSet& files);

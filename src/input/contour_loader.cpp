@@ -53,38 +53,6 @@ struct PointFile {
   }
 };
 
-// The messages name what could not be read, the contour line (counted from 0)
-// and the file, in the words the file walk uses for the same faults.
-std::string ends_early(const char* what, int line, const std::string& file) {
-  char text[512];
-  if (line < 0)
-    std::snprintf(text, sizeof text, "Could not read %s from '%s': the file ends early.\n", what,
-                  file.c_str());
-  else
-    std::snprintf(text, sizeof text,
-                  "Could not read %s of contour line %d from '%s': the file ends early.\n", what,
-                  line, file.c_str());
-  return text;
-}
-
-std::string offset_outside(int line, const std::string& hdr, int32_t offset,
-                           const std::string& bin) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "The header of contour line %d in '%s' places its points at offset %ld, outside "
-                "'%s'.\n",
-                line, hdr.c_str(), long(offset), bin.c_str());
-  return text;
-}
-
-std::string not_finite(int line, const std::string& bin) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "Contour line %d in '%s' has a point whose coordinates are not finite numbers.\n",
-                line, bin.c_str());
-  return text;
-}
-
 bool refuse(ContourData& data, std::string* error, std::string message) {
   data = ContourData{};
   *error = std::move(message);
@@ -101,9 +69,10 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
   const std::vector<unsigned char> atr = read_whole_file(files.atr.get());
   PointFile bin(files.bin.get());
   unsigned char count_bytes[2];
-  if (hdr.size() < 2) return refuse(data, error, ends_early("the line count", -1, files.hdr_name));
+  if (hdr.size() < 2)
+    return refuse(data, error, short_read_message("the line count", -1, files.hdr_name));
   if (!bin.read_at(0, count_bytes, 2))
-    return refuse(data, error, ends_early("the line count", -1, files.bin_name));
+    return refuse(data, error, short_read_message("the line count", -1, files.bin_name));
   const int line_count = get_i16_le(count_bytes);  // a negative count means no lines
 
   if (bin.size > 2) data.vertices.reserve(size_t(bin.size - 2) / point_size);
@@ -111,9 +80,9 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
   for (int k = 0; k < line_count; ++k) {
     const size_t header_at = 2 + size_t(k) * line_header_size;
     if (header_at + line_header_size > hdr.size())
-      return refuse(data, error, ends_early("the header", k, files.hdr_name));
+      return refuse(data, error, short_read_message("the header", k, files.hdr_name));
     if (size_t(k) * 4 + 4 > atr.size())
-      return refuse(data, error, ends_early("the contour value", k, files.atr_name));
+      return refuse(data, error, short_read_message("the contour value", k, files.atr_name));
     const unsigned char* header = &hdr[header_at];
     ContourDataLine line;
     line.attribute = get_i32_le(&atr[size_t(k) * 4]);
@@ -124,10 +93,11 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
 
     const int32_t data_offset = get_i32_le(header);
     if (data_offset < 0 || (bin.size >= 0 && data_offset > bin.size))
-      return refuse(data, error, offset_outside(k, files.hdr_name, data_offset, files.bin_name));
+      return refuse(data, error,
+                    offset_outside_message(k, files.hdr_name, data_offset, files.bin_name));
     unsigned char prefix[line_record_prefix_size];
     if (!bin.read_at(data_offset, prefix, sizeof prefix))
-      return refuse(data, error, ends_early("the point count", k, files.bin_name));
+      return refuse(data, error, short_read_message("the point count", k, files.bin_name));
     const int point_count = get_i16_le(prefix);
     line.first_vertex = int32_t(data.vertices.size());
     line.vertex_count = point_count > 0 ? point_count : 0;
@@ -143,10 +113,10 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
       const unsigned char* p = &record[j * point_size];
       const ContourVertex v{get_f32_le(p), get_f32_le(p + 4)};
       if (!std::isfinite(v.lat) || !std::isfinite(v.lon))
-        return refuse(data, error, not_finite(k, files.bin_name));
+        return refuse(data, error, not_finite_message(k, files.bin_name));
       data.vertices.push_back(v);
     }
-    if (!complete) return refuse(data, error, ends_early("a point", k, files.bin_name));
+    if (!complete) return refuse(data, error, short_read_message("a point", k, files.bin_name));
     data.lines.push_back(line);
   }
   return true;

@@ -12,28 +12,16 @@ namespace {
 
 enum class Axis { latitude, longitude };
 
-[[noreturn]] void short_read(const std::string& file, const char* what, int line) {
+// Ends the run with a message about the data set's files.
+[[noreturn]] void data_set_fault(const std::string& message) {
   restore_text_screen();
-  if (line < 0)
-    std::printf("Could not read %s from '%s': the file ends early.\n", what, file.c_str());
-  else
-    std::printf("Could not read %s of contour line %d from '%s': the file ends early.\n", what,
-                line, file.c_str());
-  end_run(exit_failure);
-}
-
-// A point that is not a finite number has no place on a grid line and would
-// break the strict ordering of the crossings: the data set is refused.
-[[noreturn]] void not_finite(const std::string& file, int line) {
-  restore_text_screen();
-  std::printf("Contour line %d in '%s' has a point whose coordinates are not finite numbers.\n",
-              line, file.c_str());
+  std::fputs(message.c_str(), stdout);
   end_run(exit_failure);
 }
 
 void read_exact(std::FILE* f, void* buf, size_t n, const std::string& file, const char* what,
                 int line) {
-  if (std::fread(buf, 1, n, f) != n) short_read(file, what, line);
+  if (std::fread(buf, 1, n, f) != n) data_set_fault(short_read_message(what, line, file));
 }
 
 int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list, int limit) {
@@ -63,7 +51,7 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
 
     std::FILE* bin = files.bin.get();
     if (data_offset < 0 || std::fseek(bin, data_offset, SEEK_SET) != 0)
-      short_read(files.bin_name, "the point count", k);
+      data_set_fault(offset_outside_message(k, files.hdr_name, data_offset, files.bin_name));
     unsigned char prefix[line_record_prefix_size];
     read_exact(bin, prefix, sizeof prefix, files.bin_name, "the point count", k);
     const int point_count = get_i16_le(prefix);
@@ -76,7 +64,10 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
     for (size_t j = 0; j < got; ++j) {
       const float lat = get_f32_le(&points[j * point_size]);
       const float lon = get_f32_le(&points[j * point_size + 4]);
-      if (!std::isfinite(lat) || !std::isfinite(lon)) not_finite(files.bin_name, k);
+      // A point that is not a finite number has no place on a grid line and
+      // would break the strict ordering of the crossings.
+      if (!std::isfinite(lat) || !std::isfinite(lon))
+        data_set_fault(not_finite_message(k, files.bin_name));
       const float c = axis == Axis::latitude ? lat : lon;
       const float q = axis == Axis::latitude ? lon : lat;
       bool crossing = false;
@@ -100,7 +91,7 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
       c_prev = c;
       q_prev = q;
     }
-    if (got < size_t(point_count)) short_read(files.bin_name, "a point", k);
+    if (got < size_t(point_count)) data_set_fault(short_read_message("a point", k, files.bin_name));
   }
   list.count = count;
   return count;

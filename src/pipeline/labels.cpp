@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "input/contour_files.h"
+#include "pipeline/whole_file.h"
 #include "pipeline/work_files.h"
 #include "run/run_end.h"
 
@@ -18,18 +18,12 @@ void append(std::string& out, const char* format, ...) {
   out += line;
 }
 
-// Writes a label under a temporary name and renames it into place, so that a
-// label is either complete or not there at all.
+// Writes a label whole or not at all.
 void write_label(const std::string& name, const std::string& text) {
-  const std::string part = name + ".part";
-  FileHandle f(std::fopen(part.c_str(), "w"));
-  if (!f) fatal_exit("Could not open '" + name + "' to write.");
-  const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!written || !closed || std::rename(part.c_str(), name.c_str()) != 0) {
-    std::remove(part.c_str());
-    fatal_exit("Could not write to '" + name + "'.");
-  }
+  const WholeFileWrite w = write_whole_file(name, text);
+  if (w.result == WholeFileResult::not_created)
+    fatal_exit("Could not open '" + name + "' to write.");
+  if (w.result != WholeFileResult::written) fatal_exit("Could not write to '" + name + "'.");
 }
 
 }  // namespace

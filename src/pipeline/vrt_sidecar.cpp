@@ -1,10 +1,10 @@
 #include "pipeline/vrt_sidecar.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "pipeline/whole_file.h"
 
 namespace {
 
@@ -15,11 +15,6 @@ constexpr const char* wgs84_wkt =
     "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
     "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
     "AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Escapes the characters that XML element text cannot hold as they are.
 std::string xml_escaped(const std::string& text) {
@@ -82,31 +77,21 @@ std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_
 
 bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std::string* error) {
   const std::string final_name = output_name + ".vrt";
-  const std::string temporary = final_name + ".part";
-  const std::string text = vrt_sidecar_text(s, file_part(output_name) + ".d32");
-
-  File f(std::fopen(temporary.c_str(), "wb"));
-  if (!f) {
-    *error = "could not create '" + temporary + "': " + std::strerror(errno);
-    return false;
+  const WholeFileWrite w =
+      write_whole_file(final_name, vrt_sidecar_text(s, file_part(output_name) + ".d32"));
+  const std::string reason = std::strerror(w.error_number);
+  switch (w.result) {
+    case WholeFileResult::written:
+      return true;
+    case WholeFileResult::not_created:
+      *error = "could not create '" + w.temporary + "': " + reason;
+      break;
+    case WholeFileResult::not_written:
+      *error = "could not write '" + w.temporary + "': " + reason;
+      break;
+    case WholeFileResult::not_renamed:
+      *error = "could not rename '" + w.temporary + "' to '" + final_name + "': " + reason;
+      break;
   }
-  bool ok =
-      std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() && std::fflush(f.get()) == 0;
-  int saved_errno = errno;
-  if (std::fclose(f.release()) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    *error = "could not write '" + temporary + "': " + std::strerror(saved_errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), final_name.c_str()) != 0) {
-    *error =
-        "could not rename '" + temporary + "' to '" + final_name + "': " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return false;
 }
