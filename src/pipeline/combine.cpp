@@ -63,17 +63,6 @@ struct CombinedRange {
   }
 };
 
-// Takes a combined value into the grid's range: both start at the missing
-// value and follow the first value that is not missing.
-void add_to_grid_range(PipelineState& st, float v) {
-  if (st.grid_max_z == MISSING_DATA_VALUE && st.grid_min_z == MISSING_DATA_VALUE) {
-    if (v != MISSING_DATA_VALUE) st.grid_max_z = st.grid_min_z = v;
-  } else if (v != MISSING_DATA_VALUE) {
-    if (v > st.grid_max_z) st.grid_max_z = v;
-    if (v < st.grid_min_z) st.grid_min_z = v;
-  }
-}
-
 }  // namespace
 
 void combine_passes(PipelineState& st) {
@@ -96,6 +85,7 @@ void combine_passes(PipelineState& st) {
   std::vector<uint8_t> image_rows(block_rows * nlon);
   const float range = float(double(s.max_z) - double(s.min_z));
   std::vector<CombinedRange> partial(size_t(st.threads));
+  CombinedRange grid_range;
   progress_begin("combining rows", s.nlat);
   for (int64_t first = 0; first < s.nlat; first += int64_t(block_rows)) {
     const size_t want = std::min<size_t>(block_rows, size_t(s.nlat - first));
@@ -115,12 +105,12 @@ void combine_passes(PipelineState& st) {
         range_of_part.add(v);
       }
     });
+    // The parts follow one another in node order, so taking their extremes
+    // in that order keeps the first of equal extremes, like a scan would.
     for (const CombinedRange& p : partial) {
       st.coincided_extrapolations += p.coincided;
-      if (p.has_value) {
-        add_to_grid_range(st, p.max);
-        add_to_grid_range(st, p.min);
-      }
+      grid_range.add(p.max);
+      grid_range.add(p.min);
     }
     const size_t values = complete * nlon;
     if (std::fwrite(grid_rows.data(), sizeof(float), values, st.grid.get()) < values)
@@ -131,6 +121,9 @@ void combine_passes(PipelineState& st) {
       fatal_exit(got1 / nlon == complete ? "Hit EOF on 'temp1.d32'\n" : "Hit EOF on 'temp2.d32'\n");
     progress_advance(first + int64_t(want));
   }
+  // Both ends of the range stay the missing value when no node has a value.
+  st.grid_max_z = grid_range.max;
+  st.grid_min_z = grid_range.min;
   // The last rows still sit in the streams' buffers: a full disk shows here.
   if (std::fflush(st.grid.get()) != 0) fatal_exit("Could not write to '" + out + ".d32'");
   if (std::fflush(st.image.get()) != 0) fatal_exit("Could not write to 'temp.dat'");

@@ -7,8 +7,6 @@
 #include "interp/crossing_search.h"
 #include "interp/spline.h"
 #include "pipeline/latitude_pass.h"
-#include "platform/console.h"
-#include "run/run_end.h"
 
 namespace {
 
@@ -95,21 +93,4 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
 
 void raise_line_failure(LineFailure failure) {
   if (failure == LineFailure::too_many_hits) too_many_hits();
-}
-
-int32_t draw_grid_line(const LineNodes& line) {
-  if (escape_requested()) abandon_run();
-  raise_line_failure(line.failure);
-  int32_t violations = 0;
-  for (size_t j = 0; j < line.z.size(); ++j) {
-    const float z = line.z[j];
-    const int result = line.result[j];
-    if (j > 0)
-      plot_node(int(j), line.x[j], line.y[j], z, result, line.x[j - 1], line.y[j - 1],
-                line.z[j - 1]);
-    else
-      plot_node(0, line.x[0], line.y[0], z, result, 0.0f, 0.0f, MISSING_DATA_VALUE);
-    if (result < 1 && z != MISSING_DATA_VALUE) ++violations;
-  }
-  return violations;
 }

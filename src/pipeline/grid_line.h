@@ -77,9 +77,3 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
 
 // Ends the run for a line whose evaluation failed.
 void raise_line_failure(LineFailure failure);
-
-// The part of a line's handling that both passes share, on the run's main
-// thread in line order: the Esc poll, a failure of the line's evaluation, and
-// its profile and violation markers on the progress screen. Returns the
-// number of isopleth violations among its nodes.
-int32_t draw_grid_line(const LineNodes& line);

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "display/display.h"
-#include "pipeline/border.h"
-#include "pipeline/ordered_lines.h"
+#include "pipeline/pass_lines.h"
 #include "run/run_end.h"
 
 namespace {
@@ -52,16 +51,6 @@ void save_last_chunk(PipelineState& st) {
   write_chunk_rows(st, 8 * (st.s.nlon - c.row_values / 2));
 }
 
-// Draws, counts and stores the nodes of longitude line i.
-void consume_line(PipelineState& st, int64_t i, const LineNodes& line) {
-  st.longitude_violations += draw_grid_line(line);
-  for (int64_t j = 0; j < st.s.nlat; ++j)
-    st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
-        line.z[size_t(j)], line.distance[size_t(j)]};
-  save_chunk(st, i);
-  progress_advance(i + 1);
-}
-
 }  // namespace
 
 void start_chunks(PipelineState& st) {
@@ -72,21 +61,12 @@ void start_chunks(PipelineState& st) {
 }
 
 void longitude_pass(PipelineState& st) {
-  const RunSettings& s = st.s;
-  const BorderTable border = read_border_table(st, s.nlon);
-  const LineBlocks blocks = line_blocks(s.nlat, st.threads);
-  const int64_t window = blocks.window;
-  std::vector<LineNodes> ring(static_cast<size_t>(window));
-  progress_begin("longitude lines", s.nlon);
-  run_lines_in_order(
-      s.nlon, st.threads, blocks.block, window,
-      [&](int64_t i, int worker) {
-        evaluate_grid_line(st.lines, LineKind::longitude_line, i, border.entries_of(i),
-                           st.scratch[size_t(worker)], ring[size_t(i % window)]);
-      },
-      [&](int64_t i) {
-        border.check_line(i);
-        consume_line(st, i, ring[size_t(i % window)]);
-      });
+  run_pass_lines(st, LineKind::longitude_line, "longitude lines", &st.longitude_violations,
+                 [&](int64_t i, const LineNodes& line) {
+                   for (int64_t j = 0; j < st.s.nlat; ++j)
+                     st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
+                         line.z[size_t(j)], line.distance[size_t(j)]};
+                   save_chunk(st, i);
+                 });
   save_last_chunk(st);
 }
