@@ -31,5 +31,7 @@ bool output_name_is_work_file(const std::string& output_name) {
   // Only a grid file in the working directory collides with the work files.
   std::error_code ec;
   const fs::path dir = grid.has_parent_path() ? grid.parent_path() : fs::path(".");
-  return fs::equivalent(dir, fs::current_path(), ec) || ec;
+  // A directory that cannot be compared (one that does not exist) holds no
+  // work file; the check of the output directory reports it.
+  return fs::equivalent(dir, fs::current_path(), ec) && !ec;
 }

@@ -52,6 +52,9 @@ TEST(Refusal, BadNumbersAndNames) {
       {"missing output directory",
        {"par", "nowhere/out", "5", "0", "0.5", "1", "12", "11", "0.5"},
        "'nowhere' cannot be written"},
+      {"work file name in a missing directory",
+       {"par", "nowhere/temp1", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "'nowhere' cannot be written"},
   };
   for (const RefusalCase& c : cases) {
     TempDir dir;
