@@ -3,18 +3,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+
+#include "platform/file_handle.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_choice(const std::string& directory, const char* name) {
+FileHandle open_choice(const std::string& directory, const char* name) {
   if (directory.empty()) return nullptr;
-  return File(std::fopen((directory + name).c_str(), "r"));
+  return FileHandle(std::fopen((directory + name).c_str(), "r"));
 }
 
 // Next character of a file read in text mode: CR LF reads as LF.
@@ -45,7 +41,7 @@ std::string choice_directory() {
 }
 
 int16_t read_boot_choice(const std::string& directory) {
-  File file = open_choice(directory, "boot.typ");
+  FileHandle file = open_choice(directory, "boot.typ");
   if (!file) return 0;
   int c = text_getc(file.get());
   while (c != EOF && std::isspace(c)) c = text_getc(file.get());
@@ -58,7 +54,7 @@ int16_t read_boot_choice(const std::string& directory) {
 }
 
 ProjectorChoice read_projector_choice(const std::string& directory) {
-  File file = open_choice(directory, "projectr.typ");
+  FileHandle file = open_choice(directory, "projectr.typ");
   if (!file) return {};
   int low = 0;
   int cut = 0;
@@ -67,7 +63,7 @@ ProjectorChoice read_projector_choice(const std::string& directory) {
 }
 
 VideoChoice read_video_choice(const std::string& directory) {
-  File file = open_choice(directory, "givvideo.typ");
+  FileHandle file = open_choice(directory, "givvideo.typ");
   if (!file) return {};
   VideoChoice choice{0, 0};
   if (const int first = text_getc(file.get()); first != EOF) {

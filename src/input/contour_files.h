@@ -14,17 +14,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "run/run_settings.h"
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 struct ContourFileSet {
   FileHandle bin;

@@ -3,16 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 #include "input/byte_order.h"
+#include "platform/file_handle.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Byte size of a line record: count, four unused floats, 8 bytes per point.
 int64_t record_size(const ContourLine& line) {
@@ -94,7 +89,7 @@ bool write_contour_data_set(const std::string& base, const std::vector<ContourLi
   bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) {
     temporary[i] = base + extensions[i] + ".part";
-    File f(std::fopen(temporary[i].c_str(), "wb"));
+    FileHandle f(std::fopen(temporary[i].c_str(), "wb"));
     if (!f) {
       *error = "could not create '" + temporary[i] + "': " + std::strerror(errno);
       ok = false;
