@@ -18,6 +18,8 @@
 #include "interp/contour_index.h"
 #include "interp/crossing_search.h"
 
+using namespace kelvane;
+
 namespace {
 
 constexpr int hills_per_side = 4;

@@ -27,6 +27,8 @@
 #include "marching_squares.h"
 #include "raster.h"
 
+using namespace kelvane;
+
 namespace {
 
 int fail(const std::string& message) {

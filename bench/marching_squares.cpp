@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kelvane {
+
 namespace {
 
 // Edge ids: horizontal edge (r, c)-(r, c + 1) is r * (cols - 1) + c; vertical
@@ -214,3 +216,5 @@ int64_t count_contour_points(const Raster& raster, int interval) {
     }
   return count;
 }
+
+}  // namespace kelvane

@@ -20,8 +20,12 @@
 #include "input/dataset_writer.h"
 #include "raster.h"
 
+namespace kelvane {
+
 std::vector<ContourLine> contour_raster(const Raster& raster, int interval);
 
 // The number of points contour_raster gives for interval, to within the
 // edges along the border of the valid nodes: one per crossed edge and level.
 int64_t count_contour_points(const Raster& raster, int interval);
+
+}  // namespace kelvane

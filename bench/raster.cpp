@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace kelvane {
+
 bool read_raster(const std::string& base, Raster& raster, std::string* error) {
   std::ifstream geo(base + ".geo");
   if (!(geo >> raster.rows >> raster.cols >> raster.top >> raster.left >> raster.dlat >>
@@ -63,3 +65,5 @@ float sample_bilinear(const Raster& raster, double lat, double lon) {
     }
   return weight > 0 ? float(sum / weight) : raster.nodata;
 }
+
+}  // namespace kelvane

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct Raster {
   int rows = 0;
   int cols = 0;
@@ -33,3 +35,5 @@ bool write_raster(const std::string& base, const Raster& raster, std::string* er
 // nodata when the point lies outside the raster or one of them has no value.
 // At a node itself it is that node's value.
 float sample_bilinear(const Raster& raster, double lat, double lon);
+
+}  // namespace kelvane

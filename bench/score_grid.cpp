@@ -17,6 +17,8 @@
 
 #include "raster.h"
 
+using namespace kelvane;
+
 int main(int argc, char** argv) {
   if (argc != 9) {
     std::fprintf(stderr, "usage: score_grid TRUTH GRID LAT LON DLAT DLON NLAT NLON\n");

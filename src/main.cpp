@@ -5,6 +5,8 @@
 #include "run/run_end.h"
 #include "run/run_sequence.h"
 
+using namespace kelvane;
+
 int main(int argc, char** argv) {
   int status;
   try {

@@ -38,6 +38,8 @@
 #if __has_include("interp/contour_index.h")
 #include "input/contour_loader.h"
 #include "interp/contour_index.h"
+
+using namespace kelvane;
 #define KELVANE_FUZZ_INDEX 1
 #else
 struct ContourIndex {};

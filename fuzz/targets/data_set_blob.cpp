@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kelvane {
+
 namespace {
 
 uint32_t read_u32_le(std::span<const uint8_t> b, size_t at) {
@@ -76,3 +78,5 @@ void write_data_set(const std::string& base, const DataSetBlob& d) {
   write_or_remove(base + ".hdr", d.has_hdr, d.hdr);
   write_or_remove(base + ".atr", d.has_atr, d.atr);
 }
+
+}  // namespace kelvane

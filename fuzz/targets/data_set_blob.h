@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct DataSetBlob {
   std::span<const uint8_t> bin;
   std::span<const uint8_t> hdr;
@@ -39,3 +41,5 @@ std::vector<uint8_t> join_data_set(const std::vector<uint8_t>& bin, const std::v
 // removes the ones that the blob says are missing. Aborts when a file cannot
 // be written: the fuzzing itself is then broken.
 void write_data_set(const std::string& base, const DataSetBlob& d);
+
+}  // namespace kelvane

@@ -19,6 +19,8 @@
 
 #if __has_include("input/contour_loader.h")
 #include "input/contour_loader.h"
+
+using namespace kelvane;
 #define KELVANE_FUZZ_LOADER 1
 #endif
 

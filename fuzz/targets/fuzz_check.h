@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kelvane {
+
 // Aborts with the message when ok is false.
 inline void fuzz_check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "fuzz property broken: %s\n", what);
   std::abort();
 }
+
+}  // namespace kelvane

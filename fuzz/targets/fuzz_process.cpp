@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,3 +115,5 @@ void clear_work_directory() {
   for (const fs::directory_entry& e : fs::directory_iterator(process.work_directory, ec))
     fs::remove_all(e.path(), ec);
 }
+
+}  // namespace kelvane

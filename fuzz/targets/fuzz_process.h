@@ -2,6 +2,8 @@
 // display, no keyboard, and standard output out of the way.
 #pragma once
 
+namespace kelvane {
+
 // Called from LLVMFuzzerInitialize with its arguments, before anything else.
 //  - Makes the fuzzer's own paths (corpus directories, file inputs,
 //    -artifact_prefix, -exact_artifact_path, -dict) absolute, and adds an
@@ -22,3 +24,5 @@ void start_fuzz_process(int* argc, char*** argv);
 // Removes every file in the temporary directory: each input starts from an
 // empty working directory.
 void clear_work_directory();
+
+}  // namespace kelvane

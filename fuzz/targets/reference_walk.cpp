@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kelvane {
+
 namespace {
 
 constexpr size_t header_bytes = 20;
@@ -153,3 +155,5 @@ bool reference_lines(const DataSetBlob& d, std::vector<ReferenceLine>& lines) {
   }
   return true;
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 
 #include "data_set_blob.h"
 
+namespace kelvane {
+
 enum class SearchAxis { latitude, longitude };
 
 struct ReferenceCrossings {
@@ -36,3 +38,5 @@ struct ReferenceLine {
 // finite; lines hold every line of the .bin count otherwise (none for a count
 // of 0 or less; a point count of 0 or less gives a line without points).
 bool reference_lines(const DataSetBlob& d, std::vector<ReferenceLine>& lines);
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace kelvane {
+
 namespace {
 
 float f32_at(std::span<const uint8_t> b, size_t at) {
@@ -97,3 +99,5 @@ std::vector<std::string> run_arguments(const RunChoice& c, const std::string& in
   if (c.picture) args.push_back("/p");
   return args;
 }
+
+}  // namespace kelvane

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 constexpr size_t run_choice_bytes = 21;
 
 struct RunChoice {
@@ -41,3 +43,5 @@ std::vector<uint8_t> encode_run_choice(const RunChoice& c);
 // The program's arguments for c: in, out, the seven numbers and the switches.
 std::vector<std::string> run_arguments(const RunChoice& c, const std::string& in,
                                        const std::string& out);
+
+}  // namespace kelvane

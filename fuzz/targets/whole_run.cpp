@@ -38,6 +38,8 @@
 #include "run/run_settings.h"
 #include "run_choice.h"
 
+using namespace kelvane;
+
 namespace {
 
 // Size of a file in bytes, -1 when there is none.

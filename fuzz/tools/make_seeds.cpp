@@ -17,6 +17,8 @@
 #include "data_set_blob.h"
 #include "run_choice.h"
 
+using namespace kelvane;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 
 #include "platform/file_handle.h"
 
+namespace kelvane {
+
 namespace {
 
 FileHandle open_choice(const std::string& directory, const char* name) {
@@ -74,3 +76,5 @@ VideoChoice read_video_choice(const std::string& directory) {
   }
   return choice;
 }
+
+}  // namespace kelvane

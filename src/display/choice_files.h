@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kelvane {
+
 // "$XDG_CONFIG_HOME/kelvane/", or "$HOME/.config/kelvane/" when
 // XDG_CONFIG_HOME is unset or empty; "" (no directory) when neither is set.
 std::string choice_directory();
@@ -32,3 +34,5 @@ struct VideoChoice {
   char force_mark = 0;
 };
 VideoChoice read_video_choice(const std::string& directory);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // ---- video start-up (run-wide state in video_state) ----
 
 // Starts the graphics display: chooses and sets the mode from the requested
@@ -67,3 +69,5 @@ bool save_screen_picture(const std::string& path);
 void progress_begin(const char* phase, long total_lines);
 void progress_advance(long lines_done);
 void progress_clear();
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "display/label_font.h"
 #include "platform/screen.h"
 
+namespace kelvane {
+
 void draw_point(int x, int y, int colour) {
   if (colour < 0 || colour > 255) return;
   if (x < 0 || y < 0 || x >= screen_width() || y >= screen_height()) return;
@@ -98,3 +100,5 @@ void draw_text(int colour, int x, int y, const char* text, int divisor) {
     x += 15 / divisor;
   }
 }
+
+}  // namespace kelvane

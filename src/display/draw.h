@@ -4,6 +4,8 @@
 // start-up and drawn at once into the one screen.
 #pragma once
 
+namespace kelvane {
+
 // One pixel, when 0 <= colour <= 255 and (x, y) lies on the screen;
 // otherwise nothing. Every operation but draw_box clips through it.
 void draw_point(int x, int y, int colour);
@@ -27,3 +29,5 @@ void draw_line(int x1, int y1, int x2, int y2, int colour);
 // divisor, at row y + j / divisor, column k at x + k / divisor; the pen moves
 // 15 / divisor pixels per character. divisor must be 1 or more.
 void draw_text(int colour, int x, int y, const char* text, int divisor);
+
+}  // namespace kelvane

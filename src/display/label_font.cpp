@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace kelvane {
+
 // The glyphs are drawn below at half width: 5 columns of '#' (set) and '.'
 // (clear), each doubled into two glyph columns, so that at the progress
 // screen's divisor of 2 every art column is one screen pixel. The 13 art rows
@@ -278,3 +280,5 @@ constexpr LabelFont build_label_font() {
 }  // namespace
 
 constinit const LabelFont label_font = build_label_font();
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kelvane {
+
 constexpr int glyph_rows = 25;
 constexpr int glyph_columns = 10;
 
@@ -21,3 +23,5 @@ extern const LabelFont label_font;
 constexpr uint16_t glyph_column_bit(int column) {
   return static_cast<uint16_t>(1u << (glyph_columns - 1 - column));
 }
+
+}  // namespace kelvane

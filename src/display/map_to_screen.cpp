@@ -5,6 +5,8 @@
 
 #include "display/display.h"
 
+namespace kelvane {
+
 namespace {
 
 // The double nearest to 1 / 1.414: flattens the vertical axis.
@@ -68,3 +70,5 @@ void setup_screen_scale(RunSettings& s) {
   }
   s.scale = scale;
 }
+
+}  // namespace kelvane

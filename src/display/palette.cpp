@@ -5,6 +5,8 @@
 #include "display/video.h"
 #include "platform/screen.h"
 
+namespace kelvane {
+
 const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
     {0, 0, 0},        // black
     {46, 46, 46},     // dark grey
@@ -63,3 +65,5 @@ void dac_load(const Palette& palette) {
   const Palette loaded = loaded_palette(palette, video.projector_low, video.projector_cut);
   screen_load_palette(0, 256, loaded.data());
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kelvane {
+
 // 8-bit red, green and blue of entries 0..255, 768 bytes in entry order.
 using Palette = std::array<uint8_t, 768>;
 
@@ -26,3 +28,5 @@ void palette_load();
 // Loads all 256 entries of palette into the display, corrected with the
 // projector values of the video state.
 void dac_load(const Palette& palette);
+
+}  // namespace kelvane

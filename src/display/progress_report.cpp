@@ -2,6 +2,8 @@
 #include "display/display.h"
 #include "platform/progress_line.h"
 
+namespace kelvane {
+
 void progress_begin(const char* phase, long total_lines) {
   progress_line_begin(phase, total_lines);
 }
@@ -11,3 +13,5 @@ void progress_advance(long lines_done) {
 void progress_clear() {
   progress_line_clear();
 }
+
+}  // namespace kelvane

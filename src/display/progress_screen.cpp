@@ -4,6 +4,8 @@
 
 #include "display/draw.h"
 
+namespace kelvane {
+
 namespace {
 
 constexpr int text_divisor = 2;
@@ -91,3 +93,5 @@ void plot_node(int j, float x, float y, float z, int result, float previous_x, f
     draw_frame(sx - 2, sy - 2, violation_colour, marker_size, marker_size);
   }
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include "display/display.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Colours of the progress screen (palette indices).
 constexpr int background_colour = 15;
 constexpr int grid_box_colour = 0;
@@ -38,3 +40,5 @@ void draw_legend(int spline_border);
 // 16-bit integer; positions beyond the 16-bit range (or not finite) are held
 // at its ends, which lie off every screen.
 int screen_coordinate(float position);
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include "platform/png_picture.h"
 #include "platform/screen.h"
 
+namespace kelvane {
+
 // The screen's pixel values become the picture's palette indices, and the
 // loaded 6-bit palette is widened to 8 bits as v << 2 | v >> 4 (0 stays 0,
 // 63 becomes 255), the same widening as the live window's.
@@ -18,3 +20,5 @@ bool save_screen_picture(const std::string& path) {
   }
   return write_indexed_png(path, picture);
 }
+
+}  // namespace kelvane

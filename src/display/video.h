@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace kelvane {
+
 // One selectable video type. Fields in the order of the type table.
 struct VideoType {
   int16_t height;           // pixels
@@ -65,3 +67,5 @@ void reset_video_state();
 // Closes the live window for good (for example before the program is replaced
 // by another); drawing goes on off screen.
 void video_shutdown();
+
+}  // namespace kelvane

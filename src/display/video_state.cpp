@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 VideoState video;
@@ -149,3 +151,5 @@ void video_shutdown() {
   window_system_stop();
   video.windowed = false;
 }
+
+}  // namespace kelvane

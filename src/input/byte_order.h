@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kelvane {
+
 inline int16_t get_i16_le(const unsigned char* p) {
   return int16_t(uint16_t(p[0] | p[1] << 8));
 }
@@ -34,3 +36,5 @@ inline void put_i32_le(std::vector<unsigned char>& out, int32_t v) {
 inline void put_f32_le(std::vector<unsigned char>& out, float v) {
   put_i32_le(out, std::bit_cast<int32_t>(v));
 }
+
+}  // namespace kelvane

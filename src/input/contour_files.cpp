@@ -6,6 +6,8 @@
 #include "input/byte_order.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 // A directory opens for reading here but holds no data: it counts as a file
@@ -106,3 +108,5 @@ void close_contour_files(ContourFileSet& files) {
   files.hdr.reset();
   files.atr.reset();
 }
+
+}  // namespace kelvane

@@ -19,6 +19,8 @@
 #include "platform/file_handle.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 struct ContourFileSet {
   FileHandle bin;
   FileHandle hdr;
@@ -56,3 +58,5 @@ std::string not_finite_message(int line, const std::string& bin);
 
 // Closes the three files.
 void close_contour_files(ContourFileSet& files);
+
+}  // namespace kelvane

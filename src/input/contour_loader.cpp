@@ -6,6 +6,8 @@
 
 #include "input/byte_order.h"
 
+namespace kelvane {
+
 namespace {
 
 // Bytes read from a stream per call when its size cannot be told in advance.
@@ -121,3 +123,5 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
   }
   return true;
 }
+
+}  // namespace kelvane

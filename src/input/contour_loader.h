@@ -29,6 +29,8 @@
 
 #include "input/contour_files.h"
 
+namespace kelvane {
+
 struct ContourVertex {
   float lat;
   float lon;
@@ -58,3 +60,5 @@ struct ContourData {
 // feed, ready to print) when the data set is inconsistent as listed above;
 // data is then left empty. Prints nothing and never ends the run.
 bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* error);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include "input/byte_order.h"
 #include "platform/file_handle.h"
 
+namespace kelvane {
+
 namespace {
 
 // Byte size of a line record: count, four unused floats, 8 bytes per point.
@@ -117,3 +119,5 @@ bool write_contour_data_set(const std::string& base, const std::vector<ContourLi
       if (!t.empty()) std::remove(t.c_str());
   return ok;
 }
+
+}  // namespace kelvane

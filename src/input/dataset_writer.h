@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct ContourPoint {
   float lat;
   float lon;
@@ -28,3 +30,5 @@ constexpr int32_t max_line_points = 32767;
 // the lines do not fit the layout or a file cannot be written.
 bool write_contour_data_set(const std::string& base, const std::vector<ContourLine>& lines,
                             std::string* error);
+
+}  // namespace kelvane

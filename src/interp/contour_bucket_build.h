@@ -29,6 +29,8 @@
 #include "interp/contour_interval_buckets.h"
 #include "interp/contour_team.h"
 
+namespace kelvane {
+
 struct IntervalRange {
   double lowest = std::numeric_limits<double>::infinity();
   double highest = -std::numeric_limits<double>::infinity();
@@ -129,3 +131,5 @@ void build_buckets_share(BucketBuild& b, const ForEachInterval& for_each_interva
     keep_team_failure(b.sync);
   }
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "interp/contour_team.h"
 #include "interp/crossing_search.h"
 
+namespace kelvane {
+
 namespace {
 
 // Which coordinate of a point a search compares with its grid line (c) and
@@ -207,3 +209,5 @@ int find_crossings_at_longitude(const ContourIndex& index, float lambda, Crossin
                                 int limit) {
   return find_crossings<LongitudeAxis>(index, index.longitude, lambda, list, limit);
 }
+
+}  // namespace kelvane

@@ -51,6 +51,8 @@
 #include "interp/contour_storage.h"
 #include "interp/crossing_list.h"
 
+namespace kelvane {
+
 // The intervals of one search axis.
 struct ContourAxisIndex {
   ContourIntervalBuckets buckets;      // the short intervals
@@ -89,3 +91,5 @@ int find_crossings_at_latitude(const ContourIndex& index, float phi, CrossingLis
 // The same for longitude line lambda.
 int find_crossings_at_longitude(const ContourIndex& index, float lambda, CrossingList& list,
                                 int limit);
+
+}  // namespace kelvane

@@ -17,8 +17,12 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 struct ContourInterval {
   float lo;
   float hi;
   int32_t vertex;  // the point's index in the index's vertex list
 };
+
+}  // namespace kelvane

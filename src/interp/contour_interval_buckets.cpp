@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane {
+
 ContourIntervalBuckets bucket_layout(double lowest, double highest, double total_length,
                                      size_t count) {
   ContourIntervalBuckets b;
@@ -17,3 +19,5 @@ ContourIntervalBuckets bucket_layout(double lowest, double highest, double total
   b.bucket_start.assign(size_t(b.bucket_count) + 1, 0);
   return b;
 }
+
+}  // namespace kelvane

@@ -29,6 +29,8 @@
 #include "interp/contour_interval.h"
 #include "interp/contour_storage.h"
 
+namespace kelvane {
+
 // Bucket width in mean interval lengths.
 constexpr double bucket_width_per_mean_length = 4.0;
 // Buckets an interval may span before it counts as long.
@@ -65,3 +67,5 @@ inline std::span<const ContourInterval> bucket_at(const ContourIntervalBuckets& 
   return std::span<const ContourInterval>(b.entries.data() + b.bucket_start[k],
                                           b.bucket_start[k + 1] - b.bucket_start[k]);
 }
+
+}  // namespace kelvane

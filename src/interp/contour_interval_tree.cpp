@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace kelvane {
+
 namespace {
 
 struct TreeBuilder {
@@ -84,3 +86,5 @@ void collect_intervals_containing(const ContourIntervalTree& tree, float g,
     }
   }
 }
+
+}  // namespace kelvane

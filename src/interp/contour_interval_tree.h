@@ -19,6 +19,8 @@
 
 #include "interp/contour_interval.h"
 
+namespace kelvane {
+
 struct IntervalTreeNode {
   float centre = 0.0f;
   int32_t below = -1;  // node index of the lower subtree, -1 for none
@@ -47,3 +49,5 @@ ContourIntervalTree build_interval_tree(std::vector<ContourInterval> intervals);
 // vertices, in no particular order. Nothing for a NaN g.
 void collect_intervals_containing(const ContourIntervalTree& tree, float g,
                                   std::vector<int32_t>& vertices);
+
+}  // namespace kelvane

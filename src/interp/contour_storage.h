@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelvane {
+
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   template <typename U>
@@ -39,3 +41,5 @@ struct UninitialisedAllocator : std::allocator<T> {
 
 template <typename T>
 using UninitialisedVector = std::vector<T, UninitialisedAllocator<T>>;
+
+}  // namespace kelvane

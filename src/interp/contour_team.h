@@ -17,6 +17,8 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace kelvane {
+
 struct TeamSync {
   explicit TeamSync(int shares) : barrier(shares) {}
   std::barrier<> barrier;
@@ -58,3 +60,5 @@ inline void abandon_share(TeamSync& t) {
 inline void rethrow_team_failure(TeamSync& t) {
   if (t.error) std::rethrow_exception(t.error);
 }
+
+}  // namespace kelvane

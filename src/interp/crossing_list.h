@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace kelvane {
+
 // Crossings a search may store before the run stops with "Too many hits".
 constexpr int crossing_limit = 5000;
 // Room for the largest search result plus the two border entries.
@@ -17,3 +19,5 @@ struct CrossingList {
   std::vector<float> values = std::vector<float>(crossing_capacity);
   int count = 0;
 };
+
+}  // namespace kelvane

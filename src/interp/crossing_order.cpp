@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numeric>
 
+namespace kelvane {
+
 namespace {
 
 // The index array and the scratch array of one ordering; sized to the list.
@@ -50,3 +52,5 @@ int order_crossings(CrossingList& list, int n) {
   list.count = merge_equal_positions(list.positions.data(), list.values.data(), n);
   return list.count;
 }
+
+}  // namespace kelvane

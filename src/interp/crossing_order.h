@@ -4,6 +4,8 @@
 
 #include "interp/crossing_list.h"
 
+namespace kelvane {
+
 // Sorts entries 0 to n - 1 of list by position and merges runs of exactly
 // equal positions into one entry. Returns the new count (at most n); on
 // return positions[0 .. count - 1] are strictly increasing and each value
@@ -18,3 +20,5 @@ int order_crossings(CrossingList& list, int n);
 // Collapses each run of equal positions in sorted arrays to its last entry
 // and returns the count after merging.
 int merge_equal_positions(float* positions, float* values, int n);
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 enum class Axis { latitude, longitude };
@@ -113,3 +115,5 @@ int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingLis
                                 int limit) {
   return find_crossings(files, Axis::longitude, lambda, list, limit);
 }
+
+}  // namespace kelvane

@@ -14,6 +14,8 @@
 #include "input/contour_files.h"
 #include "interp/crossing_list.h"
 
+namespace kelvane {
+
 // Fills list with the crossings of latitude line phi and returns their count.
 // Stops the run with "Too many hits\n" when the count reaches limit, with a
 // message naming the file when a read comes up short, and abandons it when
@@ -35,3 +37,5 @@ inline float longitude_crossing_position(double c0, double q0, double c1, double
 
 // Ends the run because a search found too many crossings on one line.
 [[noreturn]] void too_many_hits();
+
+}  // namespace kelvane

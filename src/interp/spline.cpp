@@ -7,6 +7,8 @@
 #include "run/run_end.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 namespace {
 
 constexpr float first_end_diagonal = -0.5f;  // y2[0] for a given first slope
@@ -99,3 +101,5 @@ int splint(const float* xa, const float* ya, const float* y2a, int n, float x, f
   *value = v;
   return result;
 }
+
+}  // namespace kelvane

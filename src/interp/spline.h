@@ -20,6 +20,8 @@
 // are stored. The output files depend on these roundings bit for bit.
 #pragma once
 
+namespace kelvane {
+
 // An end slope above this selects a natural end (zero second derivative).
 constexpr double natural_end_threshold = 0.99e30;
 // The end slope the passes pass for both ends: natural ends.
@@ -50,3 +52,5 @@ constexpr int spline_violated = -1;  // it broke them (clamped when iso_v is 1)
 // Ends the run on an interval of zero width.
 int splint(const float* xa, const float* ya, const float* y2a, int n, float x, float* value,
            float* distance, float tolerance, int iso_v);
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include "display/display.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 // Writes one edge value at byte 8 * record + 4 * edge; false when it is not
@@ -70,3 +72,5 @@ BorderTable read_border_table(PipelineState& st, int64_t lines) {
 void BorderTable::check_line(int64_t i) const {
   if (on && size_t(i) >= records.size()) fatal_exit("Could not read from 'border.tmp'.");
 }
+
+}  // namespace kelvane

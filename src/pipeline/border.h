@@ -14,6 +14,8 @@
 
 #include "pipeline/pipeline_state.h"
 
+namespace kelvane {
+
 // Creates "border.tmp" and fills it from the upper and lower latitude edges;
 // leaves it positioned at its start.
 void border_latitude_edges(PipelineState& st);
@@ -38,3 +40,5 @@ struct BorderTable {
 
 // Reads the records of `lines` grid lines when the spline border is on.
 BorderTable read_border_table(PipelineState& st, int64_t lines);
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "pipeline/ordered_lines.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided) {
   if (d1 < 0.0f && d2 < 0.0f) {
     ++*coincided;
@@ -128,3 +130,5 @@ void combine_passes(PipelineState& st) {
   if (std::fflush(st.grid.get()) != 0) fatal_exit("Could not write to '" + out + ".d32'");
   if (std::fflush(st.image.get()) != 0) fatal_exit("Could not write to 'temp.dat'");
 }
+
+}  // namespace kelvane

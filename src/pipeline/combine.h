@@ -15,6 +15,8 @@
 
 #include "pipeline/pipeline_state.h"
 
+namespace kelvane {
+
 // The combined value of one node; counts coincided nodes in *coincided.
 float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
 
@@ -29,3 +31,5 @@ uint8_t image_byte(float v, float min_z, float range);
 // grid and the image row by row, keeping the grid's range. The four files are
 // left open for the end of the run.
 void combine_passes(PipelineState& st);
+
+}  // namespace kelvane

@@ -23,6 +23,8 @@
 #include "platform/console.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 // KELVANE_SEARCH=walk: search the files for every grid line, as a reference.
@@ -125,3 +127,5 @@ int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) 
   if (!write_vrt_sidecar(s, values.output_name, &error)) fatal_exit(error);
   return 1;
 }
+
+}  // namespace kelvane

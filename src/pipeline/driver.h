@@ -8,6 +8,8 @@
 #include "input/contour_files.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Nodes the longitude pass keeps in memory by default: as many whole columns
 // as fit are saved to "temp1.d32" at a time. Always at least one column.
 constexpr size_t default_node_buffer_nodes = size_t(1) << 22;
@@ -20,3 +22,5 @@ size_t node_buffer_nodes(const RunSettings& s);
 // Runs the whole gridding run with the run's settings; returns 1 once the
 // labels are written. Every failure ends the run.
 int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files);
+
+}  // namespace kelvane

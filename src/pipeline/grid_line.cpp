@@ -8,6 +8,8 @@
 #include "interp/spline.h"
 #include "pipeline/latitude_pass.h"
 
+namespace kelvane {
+
 namespace {
 
 int search(const CrossingSource& source, LineKind kind, float g, CrossingList& list) {
@@ -94,3 +96,5 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
 void raise_line_failure(LineFailure failure) {
   if (failure == LineFailure::too_many_hits) too_many_hits();
 }
+
+}  // namespace kelvane

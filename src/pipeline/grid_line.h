@@ -14,6 +14,8 @@
 #include "interp/crossing_list.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Where a run finds its crossings: the in-memory index, or (without one) the
 // walk over the open files, which only the run's main thread may use.
 struct CrossingSource {
@@ -77,3 +79,5 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
 
 // Ends the run for a line whose evaluation failed.
 void raise_line_failure(LineFailure failure);
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 namespace {
 
 // Positions start, start + step, ... (sign +1) or start - step, ... (sign -1).
@@ -28,3 +30,5 @@ std::vector<float> row_latitudes(const RunSettings& s, bool exact_positions) {
 std::vector<float> column_longitudes(const RunSettings& s, bool exact_positions) {
   return stepped_positions(s.upper_left_lon, s.dlon, +1, s.nlon, exact_positions);
 }
+
+}  // namespace kelvane

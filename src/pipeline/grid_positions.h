@@ -5,6 +5,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Latitude of every row, from upper_left_lat southward. By default a float32
 // running value with dlat subtracted once per row, never multiplied out; with
 // exact positions, the float32 rounding of upper_left_lat - r * dlat taken in
@@ -14,3 +16,5 @@ std::vector<float> row_latitudes(const RunSettings& s, bool exact_positions);
 // Longitude of every column, from upper_left_lon eastward, likewise with dlon
 // added once per column (or upper_left_lon + c * dlon).
 std::vector<float> column_longitudes(const RunSettings& s, bool exact_positions);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include "pipeline/work_files.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 void append(std::string& out, const char* format, ...) {
@@ -69,3 +71,5 @@ void write_label_files(const RunSettings& s, const RunValues& values, float grid
   write_label(image_label_file, image_label_text(s));
   write_label(values.output_name + ".lbs", grid_label_text(s, values, grid_max_z, grid_min_z));
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Writes "temp.lbl" and then <out>.lbs. Every failure to open, write or close
 // a label ends the run through fatal_exit.
 void write_label_files(const RunSettings& s, const RunValues& values, float grid_max_z,
@@ -16,3 +18,5 @@ void write_label_files(const RunSettings& s, const RunValues& values, float grid
 std::string image_label_text(const RunSettings& s);
 std::string grid_label_text(const RunSettings& s, const RunValues& values, float grid_max_z,
                             float grid_min_z);
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include "pipeline/pass_lines.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 float line_factor(float latitude) {
   return float(std::cos(double(latitude) * degree_to_radian));
 }
@@ -20,3 +22,5 @@ void latitude_pass(PipelineState& st) {
           fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
       });
 }
+
+}  // namespace kelvane

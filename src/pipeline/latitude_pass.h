@@ -7,9 +7,13 @@
 
 #include "pipeline/pipeline_state.h"
 
+namespace kelvane {
+
 // Runs the pass. "temp2.d32" must be open for writing (and "border.tmp"
 // positioned at its start when the spline border is on).
 void latitude_pass(PipelineState& st);
 
 // The line factor: cos(latitude * degree_to_radian) in double, as float32.
 float line_factor(float latitude);
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include "pipeline/pass_lines.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 // Writes the current chunk's rows into their places in "temp1.d32": row r of
@@ -70,3 +72,5 @@ void longitude_pass(PipelineState& st) {
                  });
   save_last_chunk(st);
 }
+
+}  // namespace kelvane

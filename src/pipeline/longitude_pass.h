@@ -5,6 +5,8 @@
 
 #include "pipeline/pipeline_state.h"
 
+namespace kelvane {
+
 // Sets up the chunk state for the node buffer's size.
 void start_chunks(PipelineState& st);
 
@@ -12,3 +14,5 @@ void start_chunks(PipelineState& st);
 // must be open for writing (and "border.tmp" positioned at its start when
 // the spline border is on).
 void longitude_pass(PipelineState& st);
+
+}  // namespace kelvane

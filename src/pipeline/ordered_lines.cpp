@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace kelvane {
+
 namespace {
 
 // Nodes a block of lines should hold at least.
@@ -145,3 +147,5 @@ int run_thread_count() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? int(cores) : 1;
 }
+
+}  // namespace kelvane

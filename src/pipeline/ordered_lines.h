@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace kelvane {
+
 // Calls compute(line, worker) for every line from 0 to lines - 1 on `threads`
 // worker threads (worker from 0 to threads - 1), and consume(line) on the
 // calling thread for every line in increasing order, each after its compute
@@ -36,3 +38,5 @@ void run_in_parallel(int64_t count, int threads,
 // The thread count of the run: KELVANE_THREADS when it is a positive number,
 // otherwise the machine's cores.
 int run_thread_count();
+
+}  // namespace kelvane

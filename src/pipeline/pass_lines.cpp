@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 namespace {
 
 // Polls Esc, raises a failure of the line, and draws its nodes; returns its
@@ -54,3 +56,5 @@ void run_pass_lines(PipelineState& st, LineKind kind, const char* phase, int32_t
         progress_advance(i + 1);
       });
 }
+
+}  // namespace kelvane

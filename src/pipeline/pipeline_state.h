@@ -10,6 +10,8 @@
 #include "pipeline/work_files.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Where the longitude pass stands in filling and saving its column chunks.
 struct ChunkState {
   int64_t columns_per_chunk = 0;  // whole columns the node buffer holds
@@ -50,3 +52,5 @@ struct PipelineState {
   FileHandle grid;    // <out>.d32
   FileHandle image;   // temp.dat
 };
+
+}  // namespace kelvane

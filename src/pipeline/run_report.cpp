@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "run/run_end.h"
 
+namespace kelvane {
+
 std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
                             int32_t coincided_extrapolations) {
   const int64_t total =
@@ -63,3 +65,5 @@ void print_run_report(PipelineState& st) {
   close_output(st.grid, st.values->output_name + ".d32");
   close_output(st.image, image_file);
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include "pipeline/pipeline_state.h"
 
+namespace kelvane {
+
 // The warning block for the three counters ("" when all are 0).
 std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
                             int32_t coincided_extrapolations);
@@ -13,3 +15,5 @@ std::string run_report_text(int32_t longitude_violations, int32_t latitude_viola
 // a key, returns to text, prints the report, and closes and removes the work
 // files and closes the outputs; a failure to flush an output ends the run.
 void print_run_report(PipelineState& st);
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 
 #include "pipeline/whole_file.h"
 
+namespace kelvane {
+
 namespace {
 
 // WGS 84 geographic (EPSG:4326) in the WKT form GDAL reads everywhere.
@@ -95,3 +97,5 @@ bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std
   }
   return false;
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Writes output_name + ".vrt" for the grid output_name + ".d32" of the run
 // described by s (nlon columns by nlat rows, row 0 at upper_left_lat, nodes as
 // pixel centres, -9999 as no-data). The file is written under a temporary name
@@ -17,3 +19,5 @@ bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std
 // The text of the virtual raster for the run described by s, whose grid file
 // is data_file_name (a name relative to the directory of the .vrt).
 std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_name);
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace kelvane {
+
 WholeFileWrite write_whole_file(const std::string& name, const std::string& text) {
   WholeFileWrite w{WholeFileResult::written, 0, name + ".part"};
   std::FILE* f = std::fopen(w.temporary.c_str(), "w");
@@ -20,3 +22,5 @@ WholeFileWrite write_whole_file(const std::string& name, const std::string& text
   if (w.result != WholeFileResult::written) std::remove(w.temporary.c_str());
   return w;
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 enum class WholeFileResult {
   written,
   not_created,  // the temporary file could not be created
@@ -20,3 +22,5 @@ struct WholeFileWrite {
 
 // Writes text to name through name + ".part".
 WholeFileWrite write_whole_file(const std::string& name, const std::string& text);
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace kelvane {
+
 namespace {
 volatile std::sig_atomic_t work_files_claimed = 0;
 }
@@ -35,3 +37,5 @@ bool output_name_is_work_file(const std::string& output_name) {
   // work file; the check of the output directory reports it.
   return fs::equivalent(dir, fs::current_path(), ec) && !ec;
 }
+
+}  // namespace kelvane

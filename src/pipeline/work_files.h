@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kelvane {
+
 constexpr const char* longitude_work_file = "temp1.d32";
 constexpr const char* latitude_work_file = "temp2.d32";
 constexpr const char* border_work_file = "border.tmp";
@@ -34,3 +36,5 @@ void remove_pass_work_files();
 // True when the output name would make the grid file one of the pass work
 // files, which the run reads while it writes the grid.
 bool output_name_is_work_file(const std::string& output_name);
+
+}  // namespace kelvane

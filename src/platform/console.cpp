@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <deque>
 
+namespace kelvane {
+
 namespace {
 
 // The console's one state record.
@@ -141,3 +143,5 @@ void clear_text_screen() {
 void console_attach_window(WindowKeyPoll poll) {
   console.window = poll;
 }
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 // are not eaten while the passes run.
 #pragma once
 
+namespace kelvane {
+
 constexpr int key_escape = 27;
 constexpr int key_end_of_input = -1;   // piped input is exhausted
 constexpr int key_none = -2;           // window poll: nothing happened
@@ -41,3 +43,5 @@ void clear_text_screen();
 // window can show the screen at once.
 using WindowKeyPoll = int (*)(bool at_key_wait);
 void console_attach_window(WindowKeyPoll poll);
+
+}  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace kelvane {
+
 // libpng reports errors by longjmp out of the failing call, so the two
 // functions that call it hold only plain values that setjmp may skip over.
 
@@ -111,3 +113,5 @@ bool read_indexed_png(const std::string& path, IndexedPicture& picture) {
   std::fclose(file);
   return read;
 }
+
+}  // namespace kelvane

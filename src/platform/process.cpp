@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kelvane {
+
 namespace {
 
 bool is_executable_file(const std::string& path) {
@@ -36,3 +38,5 @@ void replace_process(const std::string& name, const std::vector<std::string>& ar
   for (const std::string& c : candidates)
     if (is_executable_file(c)) execv(c.c_str(), argv.data());
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kelvane {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -106,3 +108,5 @@ void progress_line_clear() {
   std::fflush(stderr);
   progress.active = false;
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 // The text of one progress line, at most width characters (no line end):
 // "<phase>  <done>/<total> [#####.....] 1m05s left". The estimate is
 // elapsed / done * (total - done); it reads "--" while nothing is done yet or
@@ -22,3 +24,5 @@ void progress_line_advance(long lines_done);
 
 // Erases the line (the cursor is left at the start of the empty line).
 void progress_line_clear();
+
+}  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelvane {
+
 namespace {
 
 FrameBuffer screen;
@@ -75,3 +77,5 @@ void screen_load_palette(int first, int count, const uint8_t* rgb) {
 uint8_t screen_pixel(int x, int y) {
   return inside(x, y) ? screen.pixels[static_cast<size_t>(y) * screen.width + x] : 0;
 }
+
+}  // namespace kelvane

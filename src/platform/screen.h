@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kelvane {
+
 struct FrameBuffer {
   bool graphics = false;        // a graphics mode is set (false: text mode)
   int width = 0;                // pixels per row of the last graphics mode set
@@ -56,3 +58,5 @@ void screen_load_palette(int first, int count, const uint8_t* rgb);
 
 // Pixel value at (x, y); 0 outside the frame.
 uint8_t screen_pixel(int x, int y);
+
+}  // namespace kelvane

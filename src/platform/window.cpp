@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 
+namespace kelvane {
+
 namespace {
 
 constexpr const char* window_title = "kelvane";
@@ -238,3 +240,5 @@ int window_poll_key(bool at_key_wait) {
   state.keys.pop_front();
   return key;
 }
+
+}  // namespace kelvane

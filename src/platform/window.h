@@ -3,6 +3,8 @@
 // the console. Everything here runs on the program's one thread.
 #pragma once
 
+namespace kelvane {
+
 // True when a display server may be reached: DISPLAY or WAYLAND_DISPLAY is
 // set and not empty. Without one the program draws off screen only.
 bool window_display_reachable();
@@ -41,3 +43,5 @@ void window_present();
 // at_key_wait the screen is shown at once; otherwise at most about 30 times a
 // second, and only when it has changed.
 int window_poll_key(bool at_key_wait);
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kelvane {
+
 namespace {
 
 char ascii_upper(char c) {
@@ -158,3 +160,5 @@ void derive_z_fields(RunSettings& s) {
   s.scale = 1.0f;
   std::printf("     Bin File Min Z = %0.6g   Max Z = %0.6g\n", double(s.min_z), double(s.max_z));
 }
+
+}  // namespace kelvane

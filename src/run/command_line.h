@@ -10,6 +10,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 using Arguments = std::vector<std::string>;  // the arguments after the program name
 
 constexpr size_t positional_argument_count = 9;
@@ -52,3 +54,5 @@ void derive_z_fields(RunSettings& s);
 
 // Whole-word comparison ignoring the case of ASCII letters.
 bool same_word(const std::string& a, const char* b);
+
+}  // namespace kelvane

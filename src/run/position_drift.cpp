@@ -5,6 +5,8 @@
 
 #include "pipeline/grid_positions.h"
 
+namespace kelvane {
+
 namespace {
 
 PositionDrift drift(float running_last, double labelled_last, float spacing) {
@@ -55,3 +57,5 @@ std::string drift_warning(const RunSettings& s, bool exact_positions) {
         "exact in float32.\n";
   return text;
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // Miss of the last line's running position from its labelled position.
 struct PositionDrift {
   double degrees;   // running minus labelled, signed
@@ -24,3 +26,5 @@ constexpr double drift_warning_spacings = 1.0 / 20.0;
 // The warning for standard error ("" when neither axis drifts that far, or
 // when exact positions are on).
 std::string drift_warning(const RunSettings& s, bool exact_positions);
+
+}  // namespace kelvane

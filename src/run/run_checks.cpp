@@ -13,6 +13,8 @@
 
 #include "pipeline/work_files.h"
 
+namespace kelvane {
+
 namespace {
 
 bool is_directory(const std::string& path) {
@@ -111,3 +113,5 @@ bool lock_working_directory() {
   if (fd < 0) return true;
   return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 #include "run/command_line.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // The first problem found with the numbers of the command line, or "".
 std::string settings_problem(const Arguments& args, const RunSettings& s);
 
@@ -26,3 +28,5 @@ std::string disk_space_problem(const RunSettings& s, int spline_border);
 // Takes the advisory lock of the working directory for the rest of the
 // process; false when another run holds it.
 bool lock_working_directory();
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include "display/display.h"
 #include "pipeline/work_files.h"
 
+namespace kelvane {
+
 void end_run(int status) {
   throw RunEnd{status};
 }
@@ -20,3 +22,5 @@ void abandon_run() {
   remove_pass_work_files();
   end_run(exit_failure);
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kelvane {
+
 // Exit statuses of the program.
 constexpr int exit_success = 0;  // the run completed (or the user declined kelmesh)
 constexpr int exit_failure = 1;  // a failure message, the Esc abort, kelmesh not found
@@ -24,3 +26,5 @@ struct RunEnd {
 // Abandons the run at the user's request (Esc): restores the text screen,
 // removes the two pass work files and ends with status 1, printing nothing.
 [[noreturn]] void abandon_run();
+
+}  // namespace kelvane

@@ -14,6 +14,8 @@
 #include "run/run_end.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 namespace {
 
 // Ends the run with a refusal in the style of the pipeline's failures.
@@ -103,3 +105,5 @@ int run_main(int argc, char** argv) {
   std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
   return exit_failure;
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include "run/command_line.h"
 #include "run/run_settings.h"
 
+namespace kelvane {
+
 // The steps between the opening of the data set and the first key wait:
 // the output name and the numbers, the settings summary, the refusal of
 // settings and outputs that cannot make a grid, the drift warning, the
@@ -16,3 +18,5 @@ RunSettings read_run_settings(const Arguments& args, RunValues& values, ContourF
 // the way end the run by unwinding with RunEnd. When the user accepts the
 // hand-off, kelmesh replaces this process.
 int run_main(int argc, char** argv);
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kelvane {
+
 // Float32 and integer run parameters and their derived geometry. Filled once
 // by the command line and the attribute scan, then passed by value to the
 // pipeline and to every map-to-screen call. Every derived field is computed in
@@ -49,3 +51,5 @@ struct RunValues {
   bool save_picture = false;     // "/p": save the final progress screen as <out>.png
   bool exact_positions = false;  // "/g": node positions from index times spacing
 };
+
+}  // namespace kelvane

@@ -20,6 +20,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace kelvane {
+
 // Sets environment variables for the lifetime of the object and restores the
 // old values afterwards. An empty optional removes the variable.
 class ScopedEnvironment {
@@ -117,3 +119,5 @@ inline std::vector<Pixel> pixels_of(int value) {
   }
   return set;
 }
+
+}  // namespace kelvane

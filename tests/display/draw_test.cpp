@@ -5,6 +5,8 @@
 #include "display/label_font.h"
 #include "display_fixture.h"
 
+using namespace kelvane;
+
 namespace {
 
 class DrawTest : public DisplayTest {

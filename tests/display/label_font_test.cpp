@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+using namespace kelvane;
+
 namespace {
 
 bool blank(const Glyph& glyph) {

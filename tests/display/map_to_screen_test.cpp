@@ -2,6 +2,8 @@
 
 #include "display_fixture.h"
 
+using namespace kelvane;
+
 namespace {
 
 // The example grid: corner 50 / -120, dlat 0.5 x 11 lines, dlon 0.25 x 9

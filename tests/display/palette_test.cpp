@@ -2,6 +2,8 @@
 
 #include "display_fixture.h"
 
+using namespace kelvane;
+
 namespace {
 
 // The 6-bit values loaded for the base colours without correction.

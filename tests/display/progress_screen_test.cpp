@@ -5,6 +5,8 @@
 #include "display/draw.h"
 #include "display_fixture.h"
 
+using namespace kelvane;
+
 namespace {
 
 RunSettings relief_settings() {

@@ -2,6 +2,8 @@
 #include "display_fixture.h"
 #include "platform/png_picture.h"
 
+using namespace kelvane;
+
 namespace {
 
 class ScreenPictureTest : public DisplayTest {};

@@ -4,6 +4,8 @@
 #include "display_fixture.h"
 #include "run/run_end.h"
 
+using namespace kelvane;
+
 namespace {
 
 class VideoTest : public DisplayTest {

@@ -10,6 +10,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 void overwrite(const std::string& path, long offset, const void* bytes, size_t n) {

@@ -13,6 +13,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 // The value of the spline along an edge at a position, as the run makes it.

@@ -8,6 +8,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 // A tmpfs of the given size mounted at a new directory, unmounted at the end.

@@ -12,6 +12,8 @@
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 TEST(Interrupt, SignalsRemoveTheWorkFiles) {

@@ -8,6 +8,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 TEST(Pipeline, GridOfParallelContours) {

@@ -6,6 +6,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 std::string without_line(std::string out, const std::string& line) {

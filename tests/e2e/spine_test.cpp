@@ -7,6 +7,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 const char* const usage_text =

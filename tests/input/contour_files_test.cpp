@@ -7,6 +7,8 @@
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 std::vector<ContourLine> lines_with(const std::vector<int32_t>& attributes) {

@@ -27,6 +27,8 @@
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 enum class Search { latitude, longitude };

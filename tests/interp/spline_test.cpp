@@ -9,6 +9,8 @@
 
 #include "run/run_settings.h"
 
+using namespace kelvane;
+
 namespace {
 
 struct Line {

@@ -5,6 +5,8 @@
 
 #include "pipeline/latitude_pass.h"
 
+using namespace kelvane;
+
 namespace {
 
 TEST(GridPositions, StepsRunningFloat32Values) {

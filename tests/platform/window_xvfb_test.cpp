@@ -20,6 +20,8 @@
 #include "platform/window.h"
 #include "support/run_binary.h"
 
+using namespace kelvane;
+
 namespace {
 
 std::string find_program(const std::string& name) {

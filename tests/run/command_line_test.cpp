@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvane;
+
 namespace {
 
 Arguments with_positionals(std::initializer_list<std::string> switches) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kelvane {
+
 ContourLine contour(int attribute, std::initializer_list<ContourPoint> points) {
   ContourLine line;
   line.attribute = attribute;
@@ -51,3 +53,5 @@ void write_hills(const std::string& dir) {
   }
   write_data_set(dir, "hills", lines);
 }
+
+}  // namespace kelvane

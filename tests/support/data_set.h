@@ -7,6 +7,8 @@
 
 #include "input/dataset_writer.h"
 
+namespace kelvane {
+
 // A line from (lat, lon) pairs.
 ContourLine contour(int attribute, std::initializer_list<ContourPoint> points);
 
@@ -26,3 +28,5 @@ void write_hills(const std::string& dir);
 // Overwrites the bounding box of line k in <path>.hdr.
 void patch_box(const std::string& base_path, int k, float lon_min, float lon_max, float lat_min,
                float lat_max);
+
+}  // namespace kelvane

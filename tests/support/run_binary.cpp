@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace kelvane {
+
 namespace {
 
 std::vector<std::string> child_environment(const std::string& dir,
@@ -104,3 +106,5 @@ RunResult run_kelvane(const std::vector<std::string>& args, const std::string& d
                       const std::string& input, const std::map<std::string, std::string>& env) {
   return run_program(KELVANE_BINARY, args, dir, input, env);
 }
+
+}  // namespace kelvane

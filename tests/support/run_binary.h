@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;  // standard output
@@ -23,3 +25,5 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_kelvane(const std::vector<std::string>& args, const std::string& dir,
                       const std::string& input = "\n\nn",
                       const std::map<std::string, std::string>& env = {});
+
+}  // namespace kelvane

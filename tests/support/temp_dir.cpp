@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace kelvane {
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -40,3 +42,5 @@ std::vector<float> read_floats(const std::string& path) {
 bool file_exists(const std::string& path) {
   return std::filesystem::exists(path);
 }
+
+}  // namespace kelvane

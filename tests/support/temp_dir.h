@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 class TempDir {
  public:
   TempDir();
@@ -24,3 +26,5 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 std::vector<float> read_floats(const std::string& path);
 bool file_exists(const std::string& path);
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 #include "feature_lines.h"
 #include "gdal_handles.h"
 
+namespace kelvane {
+
 namespace {
 
 std::string last_gdal_message() {
@@ -144,3 +146,5 @@ bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::strin
   }
   return true;
 }
+
+}  // namespace kelvane

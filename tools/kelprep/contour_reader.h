@@ -8,6 +8,8 @@
 
 #include "input/dataset_writer.h"
 
+namespace kelvane {
+
 struct ReadRequest {
   std::string source;      // data source name, as OGR opens it
   std::string layer_name;  // empty: the first layer
@@ -38,3 +40,5 @@ struct ContourRead {
 // a point cannot be transformed or is not a longitude/latitude, or an
 // elevation is missing or cannot become an attribute.
 bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::string* error);
+
+}  // namespace kelvane

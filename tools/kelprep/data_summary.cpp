@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace kelvane {
+
 namespace {
 
 std::string format(const char* f, double a, double b) {
@@ -70,3 +72,5 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   }
   return t;
 }
+
+}  // namespace kelvane

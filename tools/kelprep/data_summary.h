@@ -10,6 +10,8 @@
 #include "grid_command.h"
 #include "input/dataset_writer.h"
 
+namespace kelvane {
+
 struct DataSummary {
   int64_t lines = 0;
   int64_t points = 0;
@@ -33,3 +35,5 @@ GeoExtent extent_of(const DataSummary& s);
 // z_factor other than 1, the units the grid is in. Lines end in '\n'.
 std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
                          int64_t split_lines, double z_factor);
+
+}  // namespace kelvane

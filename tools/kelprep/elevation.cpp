@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace kelvane {
+
 bool elevation_to_attribute(double value, double factor, int32_t* attribute, std::string* why) {
   const double scaled = value * factor;
   if (!std::isfinite(scaled)) {
@@ -36,3 +38,5 @@ bool parse_number(const std::string& text, double* value) {
   *value = v;
   return true;
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 
 #include "elevation.h"
 
+namespace kelvane {
+
 namespace {
 
 std::string number(double v) {
@@ -140,3 +142,5 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
   }
   return true;
 }
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 
 #include "contour_reader.h"
 
+namespace kelvane {
+
 // How the features of a layer become lines.
 struct FeatureRules {
   int field_index = -1;        // the elevation field, or -1 with use_z
@@ -31,3 +33,5 @@ std::string feature_label(const OGRFeature& feature, int64_t index);
 // latitude.
 bool append_feature_lines(const OGRFeature& feature, int64_t index, const FeatureRules& rules,
                           ContourRead* out, std::string* error);
+
+}  // namespace kelvane

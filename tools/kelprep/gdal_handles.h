@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace kelvane {
+
 // An open dataset, closed when the handle goes (GDAL's own owning pointer).
 using Dataset = GDALDatasetUniquePtr;
 
@@ -17,3 +19,5 @@ struct TransformationDeleter {
 
 // A coordinate transformation, destroyed when the handle goes.
 using Transformation = std::unique_ptr<OGRCoordinateTransformation, TransformationDeleter>;
+
+}  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane {
+
 namespace {
 
 // The nearest float32 at or above x.
@@ -43,3 +45,5 @@ float spacing_for_count(const GridAxis& a, int32_t n) {
   while (!covers(a, step, n)) step = std::nextafter(step, INFINITY);
   return step;
 }
+
+}  // namespace kelvane

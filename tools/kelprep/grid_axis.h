@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kelvane {
+
 // Lines start at `first` and step by a spacing towards `far`: eastwards
 // (direction +1, longitude lines) or southwards (direction -1, latitude
 // lines).
@@ -31,3 +33,5 @@ int32_t count_for_spacing(const GridAxis& a, float step, int32_t limit);
 // divided into n - 1 steps, rounded up, and raised by float32 steps until the
 // last line reaches.
 float spacing_for_count(const GridAxis& a, int32_t n);
+
+}  // namespace kelvane

@@ -8,6 +8,8 @@
 
 #include "grid_axis.h"
 
+namespace kelvane {
+
 namespace {
 
 std::string number(double v) {
@@ -172,3 +174,5 @@ std::string shell_line(const std::vector<std::string>& args) {
   }
   return line;
 }
+
+}  // namespace kelvane

@@ -10,6 +10,8 @@
 #include "grid_snap.h"
 #include "run/command_line.h"
 
+namespace kelvane {
+
 // A longitude/latitude box in degrees, bounds inclusive.
 struct GeoExtent {
   double lon_min = 0.0;
@@ -90,3 +92,5 @@ std::vector<std::string> kelvane_arguments(const std::string& input_name,
 
 // The arguments as one line that a POSIX shell reads back as the same words.
 std::string shell_line(const std::vector<std::string>& args);
+
+}  // namespace kelvane

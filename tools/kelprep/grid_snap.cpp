@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane {
+
 namespace {
 
 // *value = first +/- i * step in double; true when that is the exact value.
@@ -116,3 +118,5 @@ AxisFix fix_axis(const GridAxis& axis, double wanted, const AxisLines& asked, bo
 bool needs_exact_positions(const GridSnapping& s) {
   return s.lat.fix == PositionFix::exact_switch || s.lon.fix == PositionFix::exact_switch;
 }
+
+}  // namespace kelvane

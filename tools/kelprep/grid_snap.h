@@ -12,6 +12,8 @@
 
 #include "grid_axis.h"
 
+namespace kelvane {
+
 // Snapping changes a spacing by less than this fraction of the one asked for.
 constexpr double max_snap_change = 0.005;
 
@@ -76,3 +78,5 @@ struct GridSnapping {
 
 // True when either direction needs kelvane's "/g", which serves both.
 bool needs_exact_positions(const GridSnapping& s);
+
+}  // namespace kelvane

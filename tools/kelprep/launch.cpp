@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace kelvane {
+
 std::string kelvane_beside_self() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -30,3 +32,5 @@ void start_kelvane(const std::vector<std::string>& args, std::string* error) {
            (beside.empty() ? std::string(" from PATH") : " (" + beside + ")") + ": " +
            std::strerror(errno);
 }
+
+}  // namespace kelvane

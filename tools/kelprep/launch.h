@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 // The kelvane executable beside kelprep's own, or "" when there is none.
 std::string kelvane_beside_self();
 
@@ -12,3 +14,5 @@ std::string kelvane_beside_self();
 // when it is there, otherwise looked for along PATH; no shell is involved.
 // Returns only when kelvane cannot be started, with the reason in *error.
 void start_kelvane(const std::vector<std::string>& args, std::string* error);
+
+}  // namespace kelvane

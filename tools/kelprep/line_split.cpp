@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kelvane {
+
 std::vector<ContourLine> split_long_lines(const std::vector<ContourLine>& lines,
                                           int32_t max_points) {
   std::vector<ContourLine> out;
@@ -25,3 +27,5 @@ std::vector<ContourLine> split_long_lines(const std::vector<ContourLine>& lines,
   }
   return out;
 }
+
+}  // namespace kelvane

@@ -6,6 +6,8 @@
 
 #include "input/dataset_writer.h"
 
+namespace kelvane {
+
 // Splits every line of more than max_points points into consecutive pieces of
 // at most max_points points, each piece beginning at the last point of the one
 // before, so that the pieces hold every segment of the line exactly once. The
@@ -13,3 +15,5 @@
 // shorter lines pass unchanged. max_points is at least 2.
 std::vector<ContourLine> split_long_lines(const std::vector<ContourLine>& lines,
                                           int32_t max_points = max_line_points);
+
+}  // namespace kelvane

@@ -16,6 +16,8 @@
 #include "options.h"
 #include "snap_report.h"
 
+using namespace kelvane;
+
 namespace {
 
 int fail(const std::string& message) {

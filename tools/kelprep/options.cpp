@@ -7,6 +7,8 @@
 
 #include "elevation.h"
 
+namespace kelvane {
+
 namespace {
 
 constexpr const char* synopsis =
@@ -265,3 +267,5 @@ std::string usage_synopsis() {
 std::string help_text() {
   return std::string(synopsis) + description;
 }
+
+}  // namespace kelvane

@@ -7,6 +7,8 @@
 #include "contour_reader.h"
 #include "grid_command.h"
 
+namespace kelvane {
+
 struct KelprepOptions {
   ReadRequest read;         // source, layer, elevation and coordinate system
   std::string data_set;     // base name of the data set to write
@@ -32,3 +34,5 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
 // The usage synopsis, and the full help (synopsis, description, every option).
 std::string usage_synopsis();
 std::string help_text();
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include "grid_command.h"
 
+namespace kelvane {
+
 namespace {
 
 // The words for one direction of the grid.
@@ -96,3 +98,5 @@ std::string snapping_report(const GridSnapping& s) {
   report_axis(s.lon, lon_words, text);
   return text;
 }
+
+}  // namespace kelvane

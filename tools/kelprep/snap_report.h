@@ -6,6 +6,8 @@
 
 #include "grid_snap.h"
 
+namespace kelvane {
+
 // One line per change, latitudes first:
 //   Spacing snapped: dlat 0.0007 -> 0.000701904296875 (+0.27 %) so that the
 //     grid positions stay exact in float32
@@ -15,3 +17,5 @@
 // says why and how far its running positions drift. Empty when nothing
 // changed.
 std::string snapping_report(const GridSnapping& s);
+
+}  // namespace kelvane

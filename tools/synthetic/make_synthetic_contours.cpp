@@ -12,6 +12,8 @@
 
 #include "input/dataset_writer.h"
 
+using namespace kelvane;
+
 namespace {
 
 struct Hill {

@@ -5,6 +5,8 @@
 
 #include "support/temp_dir.h"
 
+namespace kelvane {
+
 namespace {
 
 // Little-endian fields of a file's bytes, with bounds checks.
@@ -63,3 +65,5 @@ ReadBackDataSet read_data_set(const std::string& base) {
   }
   return ds;
 }
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct ReadBackPoint {
   float lat;
   float lon;
@@ -27,3 +29,5 @@ struct ReadBackDataSet {
 // Reads <base>.hdr, <base>.bin and <base>.atr; throws std::runtime_error when
 // they are missing or shorter than their counts and offsets say.
 ReadBackDataSet read_data_set(const std::string& base);
+
+}  // namespace kelvane

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace kelvane;
+
 namespace {
 
 struct ElevationCase {

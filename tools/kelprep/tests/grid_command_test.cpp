@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+using namespace kelvane;
+
 namespace {
 
 // The lower-right corner as kelvane derives it from its command line.

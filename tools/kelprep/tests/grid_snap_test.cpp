@@ -9,6 +9,8 @@
 #include "grid_command.h"
 #include "snap_report.h"
 
+using namespace kelvane;
+
 namespace {
 
 // v as a whole number of 2^-40 degrees; false when it is not one.

@@ -7,6 +7,8 @@
 #include "kelprep_test_support.h"
 #include "ogr_fixtures.h"
 
+using namespace kelvane;
+
 namespace {
 
 // A GeoPackage layer "contours" in EPSG:4326 with the given features.

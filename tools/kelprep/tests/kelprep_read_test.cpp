@@ -8,6 +8,8 @@
 #include "kelprep_test_support.h"
 #include "ogr_fixtures.h"
 
+using namespace kelvane;
+
 namespace {
 
 void expect_box_encloses(const ReadBackLine& line) {

@@ -7,6 +7,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+namespace kelvane {
+
 // Runs the kelprep under test in dir with args.
 inline RunResult run_kelprep(const std::vector<std::string>& args, const TempDir& dir) {
   return run_program(KELPREP_BINARY, args, dir.path().string(), "");
@@ -20,3 +22,5 @@ inline bool data_set_left(const TempDir& dir, const std::string& base) {
   }
   return false;
 }
+
+}  // namespace kelvane

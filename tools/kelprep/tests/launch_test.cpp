@@ -7,6 +7,8 @@
 #include "kelprep_test_support.h"
 #include "ogr_fixtures.h"
 
+using namespace kelvane;
+
 namespace {
 
 namespace fs = std::filesystem;

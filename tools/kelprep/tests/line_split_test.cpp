@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvane;
+
 namespace {
 
 ContourLine numbered_line(int n, int32_t attribute) {

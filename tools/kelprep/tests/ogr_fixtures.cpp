@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace kelvane {
+
 void write_fixture(const std::string& path, const std::string& driver_name,
                    const std::vector<FixtureLayer>& layers) {
   GDALAllRegister();
@@ -53,3 +55,5 @@ std::string line_wkt(const std::vector<std::pair<double, double>>& points) {
   }
   return wkt + ")";
 }
+
+}  // namespace kelvane

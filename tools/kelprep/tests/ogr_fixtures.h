@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+
 struct FixtureFeature {
   std::string wkt;        // geometry; "" for a feature without geometry
   std::string elevation;  // value of the elevation field; "" leaves it null
@@ -26,3 +28,5 @@ void write_fixture(const std::string& path, const std::string& driver,
 
 // WKT of a line string through the given (x, y) pairs.
 std::string line_wkt(const std::vector<std::pair<double, double>>& points);
+
+}  // namespace kelvane

@@ -9,6 +9,8 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+using namespace kelvane;
+
 namespace {
 
 // A 3-row by 4-column run with spacings that are not binary fractions.
