@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "run/run_end.h"
-#include "run/run_sequence.h"
+#include "app/run_end.h"
+#include "app/run_sequence.h"
 
 using namespace kelvane;
 

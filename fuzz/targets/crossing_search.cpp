@@ -33,7 +33,7 @@
 #include "interp/crossing_list.h"
 #include "interp/crossing_order.h"
 #include "reference_walk.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 #if __has_include("interp/contour_index.h")
 #include "input/contour_loader.h"

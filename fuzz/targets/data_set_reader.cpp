@@ -14,8 +14,8 @@
 #include "fuzz_process.h"
 #include "input/contour_files.h"
 #include "reference_walk.h"
-#include "run/run_end.h"
-#include "run/run_settings.h"
+#include "app/run_end.h"
+#include "core/grid_settings.h"
 
 #if __has_include("input/contour_loader.h")
 #include "input/contour_loader.h"
@@ -62,7 +62,7 @@ AttributeScan expected_scan(std::span<const uint8_t> atr) {
 
 void check_scan(const DataSetBlob& d, ContourFileSet& files) {
   const AttributeScan expected = expected_scan(d.atr);
-  RunSettings s;
+  GridSettings s;
   try {
     const int32_t step = scan_attributes(files, s);
     fuzz_check(!expected.ends_run, "the attribute scan accepted a file it must refuse");

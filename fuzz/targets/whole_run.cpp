@@ -31,11 +31,11 @@
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
 #include "platform/console.h"
-#include "run/command_line.h"
-#include "run/run_checks.h"
-#include "run/run_end.h"
-#include "run/run_sequence.h"
-#include "run/run_settings.h"
+#include "app/command_line.h"
+#include "app/run_checks.h"
+#include "app/run_end.h"
+#include "app/run_sequence.h"
+#include "core/grid_settings.h"
 #include "run_choice.h"
 
 using namespace kelvane;
@@ -53,7 +53,7 @@ long long file_size(const char* name) {
 // border values, which may be the marker, take part), a value lies within the
 // contour values' range widened by the attribute step, the limit of a spline
 // between two crossings of equal value.
-void check_grid_values(const RunSettings& s, const RunValues& values) {
+void check_grid_values(const GridSettings& s, const GridOptions& values) {
   std::FILE* f = std::fopen("out.d32", "rb");
   fuzz_check(f != nullptr, "the grid of a finished run can be read");
   const bool limited = values.IsoV == 1 && values.spline_border == 0;
@@ -76,13 +76,13 @@ void check_grid_values(const RunSettings& s, const RunValues& values) {
 }
 
 void run(const Arguments& args) {
-  RunValues values;
+  GridOptions values;
   scan_switches(args, values);
   values.input_name = args[0];
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  const RunSettings s = read_run_settings(args, values, files);
+  const GridSettings s = read_run_settings(args, values, files);
   wait_key();
 
   fuzz_check(run_pipeline(s, values, files) == 1, "run_pipeline's result");

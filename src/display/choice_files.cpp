@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/file_handle.h"
+#include "core/file_handle.h"
 
 namespace kelvane {
 

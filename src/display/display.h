@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -35,10 +35,10 @@ struct ScreenPoint {
 };
 
 // Screen position of a map point lifted by its value z.
-ScreenPoint map_to_screen(const RunSettings& s, float lat, float lon, float z);
+ScreenPoint map_to_screen(const GridSettings& s, float lat, float lon, float z);
 
 // Fits s.scale to the screen (s.scale must be 1.0 on entry).
-void setup_screen_scale(RunSettings& s);
+void setup_screen_scale(GridSettings& s);
 
 // ---- progress screen ----
 
@@ -52,7 +52,7 @@ enum class Banner {
 };
 
 // Background, grid box and legend: the screen before the first phase.
-void draw_initial_screen(const RunSettings& s, int spline_border);
+void draw_initial_screen(const GridSettings& s, int spline_border);
 
 void show_banner(Banner banner);
 

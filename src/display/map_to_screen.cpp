@@ -27,7 +27,7 @@ bool usable_quotient(double numerator, double difference, float& quotient) {
 
 // Pure: reads only s and the screen size, which the first start fixes for the
 // run, so the passes may call it from any thread.
-ScreenPoint map_to_screen(const RunSettings& s, float lat, float lon, float z) {
+ScreenPoint map_to_screen(const GridSettings& s, float lat, float lon, float z) {
   const auto half_width = static_cast<int16_t>(screen_width()) / 2;
   const auto half_height = static_cast<int16_t>(screen_height()) / 2;
   const float dx = static_cast<float>((static_cast<double>(lon) - s.mid_lon) * s.cos_mid_lat);
@@ -45,8 +45,8 @@ ScreenPoint map_to_screen(const RunSettings& s, float lat, float lon, float z) {
 // mapped at mid_z with scale 1.0. A candidate whose corner difference is 0
 // (a grid of one line, or spacings of 0) or whose quotient is not finite is
 // not used; when neither candidate can be used the scale stays 1.0.
-void setup_screen_scale(RunSettings& s) {
-  RunSettings unit = s;
+void setup_screen_scale(GridSettings& s) {
+  GridSettings unit = s;
   unit.scale = 1.0f;
   const ScreenPoint north_west = map_to_screen(unit, s.upper_left_lat, s.upper_left_lon, s.mid_z);
   const ScreenPoint south_east = map_to_screen(unit, s.lower_right_lat, s.lower_right_lon, s.mid_z);

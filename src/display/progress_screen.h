@@ -4,7 +4,7 @@
 #pragma once
 
 #include "display/display.h"
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -30,7 +30,7 @@ BannerStyle banner_style(Banner banner);
 
 // The twelve edges of the grid's bounding box: the top face at max_z, the
 // bottom face at min_z and the four uprights, in colour 0.
-void draw_grid_box(const RunSettings& s);
+void draw_grid_box(const GridSettings& s);
 
 // The marker legend: the violation entry, and the extrapolation entry only
 // when the spline border is off.

@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/window.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 

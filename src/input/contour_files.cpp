@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "display/display.h"
-#include "input/byte_order.h"
-#include "run/run_end.h"
+#include "core/byte_order.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -42,7 +42,7 @@ void open_contour_files(const std::string& base, ContourFileSet& files) {
   files.atr = open_or_end(files.atr_name);
 }
 
-int32_t scan_attributes(ContourFileSet& files, RunSettings& s) {
+int32_t scan_attributes(ContourFileSet& files, GridSettings& s) {
   std::FILE* f = files.atr.get();
   std::rewind(f);
   int32_t v = 0;

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_handle.h"
-#include "run/run_settings.h"
+#include "core/file_handle.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -46,7 +46,7 @@ void open_contour_files(const std::string& base, ContourFileSet& files);
 // float32) in s.max_z and s.min_z and returns the attribute step, the
 // smallest non-zero distance of any value from the first one. Ends the run
 // when the file holds no value or a value equals the missing-data marker.
-int32_t scan_attributes(ContourFileSet& files, RunSettings& s);
+int32_t scan_attributes(ContourFileSet& files, GridSettings& s);
 
 // The messages of a data set whose files disagree, shared by the walk over
 // the files and the loader. Each is one line ending in a line feed; line is

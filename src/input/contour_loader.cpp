@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "input/byte_order.h"
+#include "core/byte_order.h"
 
 namespace kelvane {
 

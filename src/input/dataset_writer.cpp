@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "input/byte_order.h"
-#include "platform/file_handle.h"
+#include "core/byte_order.h"
+#include "core/file_handle.h"
 
 namespace kelvane {
 

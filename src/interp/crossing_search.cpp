@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "input/byte_order.h"
+#include "core/byte_order.h"
 #include "platform/console.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "run/run_end.h"
-#include "run/run_settings.h"
+#include "app/run_end.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 

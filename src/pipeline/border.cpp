@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -30,7 +30,7 @@ void write_edge(PipelineState& st, LineKind kind, float g, int edge, int64_t nod
 }  // namespace
 
 void border_latitude_edges(PipelineState& st) {
-  const RunSettings& s = st.s;
+  const GridSettings& s = st.s;
   show_banner(Banner::making_border);
   st.border.reset(std::fopen(border_work_file, "w+b"));
   if (!st.border) {
@@ -46,7 +46,7 @@ void border_latitude_edges(PipelineState& st) {
 }
 
 void border_longitude_edges(PipelineState& st) {
-  const RunSettings& s = st.s;
+  const GridSettings& s = st.s;
   show_banner(Banner::making_border);
   std::rewind(st.border.get());
   write_edge(st, LineKind::longitude_line, s.upper_left_lon, 0, s.nlat, false, nullptr,

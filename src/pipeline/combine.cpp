@@ -6,7 +6,7 @@
 
 #include "display/display.h"
 #include "pipeline/ordered_lines.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -68,7 +68,7 @@ struct CombinedRange {
 }  // namespace
 
 void combine_passes(PipelineState& st) {
-  const RunSettings& s = st.s;
+  const GridSettings& s = st.s;
   const std::string& out = st.values->output_name;
   st.temp1 = open_or_fail(longitude_work_file, "rb", "Could not open 'temp1.d32' to read.");
   st.temp2 = open_or_fail(latitude_work_file, "rb", "Could not open 'temp2.d32' to read.");

@@ -12,7 +12,7 @@
 #include "interp/contour_index.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
-#include "pipeline/grid_positions.h"
+#include "core/grid_positions.h"
 #include "pipeline/labels.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
@@ -21,7 +21,7 @@
 #include "pipeline/run_report.h"
 #include "pipeline/vrt_sidecar.h"
 #include "platform/console.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -48,7 +48,7 @@ struct PhaseTimer {
 
 }  // namespace
 
-size_t node_buffer_nodes(const RunSettings& s) {
+size_t node_buffer_nodes(const GridSettings& s) {
   size_t nodes = default_node_buffer_nodes;
   if (const char* v = std::getenv("KELVANE_NODE_BUFFER")) {
     const long long n = std::atoll(v);
@@ -59,7 +59,7 @@ size_t node_buffer_nodes(const RunSettings& s) {
   return std::max(column, std::min(nodes, grid));
 }
 
-int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files) {
+int run_pipeline(GridSettings s, const GridOptions& values, ContourFileSet& files) {
   PipelineState st;
   st.s = s;
   st.values = &values;

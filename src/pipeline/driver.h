@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "input/contour_files.h"
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -17,10 +17,10 @@ constexpr size_t default_node_buffer_nodes = size_t(1) << 22;
 // The node buffer's size for a grid: the default (or KELVANE_NODE_BUFFER, a
 // node count, for tests of the chunking), at least one column, and no more
 // than the whole grid.
-size_t node_buffer_nodes(const RunSettings& s);
+size_t node_buffer_nodes(const GridSettings& s);
 
 // Runs the whole gridding run with the run's settings; returns 1 once the
 // labels are written. Every failure ends the run.
-int run_pipeline(RunSettings s, const RunValues& values, ContourFileSet& files);
+int run_pipeline(GridSettings s, const GridOptions& values, ContourFileSet& files);
 
 }  // namespace kelvane

@@ -34,7 +34,7 @@ int append_entry(CrossingList& list, int n, float position, float value) {
 
 void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
                       LineScratch& scratch, LineNodes& out) {
-  const RunSettings& s = c.s;
+  const GridSettings& s = c.s;
   const bool longitude_line = kind == LineKind::longitude_line;
   const std::vector<float>& along = longitude_line ? *c.latitudes : *c.longitudes;
   CrossingList& list = scratch.crossings;

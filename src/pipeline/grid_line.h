@@ -12,7 +12,7 @@
 #include "input/contour_files.h"
 #include "interp/contour_index.h"
 #include "interp/crossing_list.h"
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -37,7 +37,7 @@ struct BorderEntries {
 
 // What is the same for every line of a run.
 struct LineContext {
-  RunSettings s;
+  GridSettings s;
   CrossingSource source;
   float tolerance = 0.0f;  // attribute_step as float32
   int iso_v = 1;

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "pipeline/whole_file.h"
-#include "pipeline/work_files.h"
-#include "run/run_end.h"
+#include "core/whole_file.h"
+#include "core/work_files.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -32,7 +32,7 @@ void write_label(const std::string& name, const std::string& text) {
 
 // The pointer lines name the data files as they are created, so that a reader
 // on a file system that tells letter cases apart finds them.
-std::string image_label_text(const RunSettings& s) {
+std::string image_label_text(const GridSettings& s) {
   std::string t;
   append(t, "FILE_TYPE          = IMAGE\n");
   append(t, "IMAGE_LINES        = %6ld\n", long(s.nlat));
@@ -41,7 +41,7 @@ std::string image_label_text(const RunSettings& s) {
   return t;
 }
 
-std::string grid_label_text(const RunSettings& s, const RunValues& values, float grid_max_z,
+std::string grid_label_text(const GridSettings& s, const GridOptions& values, float grid_max_z,
                             float grid_min_z) {
   std::string t;
   append(t, "FILE_TYPE          = ELEVATION_ARRAY\n");
@@ -66,7 +66,7 @@ std::string grid_label_text(const RunSettings& s, const RunValues& values, float
   return t;
 }
 
-void write_label_files(const RunSettings& s, const RunValues& values, float grid_max_z,
+void write_label_files(const GridSettings& s, const GridOptions& values, float grid_max_z,
                        float grid_min_z) {
   write_label(image_label_file, image_label_text(s));
   write_label(values.output_name + ".lbs", grid_label_text(s, values, grid_max_z, grid_min_z));

@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
 // Writes "temp.lbl" and then <out>.lbs. Every failure to open, write or close
 // a label ends the run through fatal_exit.
-void write_label_files(const RunSettings& s, const RunValues& values, float grid_max_z,
+void write_label_files(const GridSettings& s, const GridOptions& values, float grid_max_z,
                        float grid_min_z);
 
 // The text of the two labels, as written.
-std::string image_label_text(const RunSettings& s);
-std::string grid_label_text(const RunSettings& s, const RunValues& values, float grid_max_z,
+std::string image_label_text(const GridSettings& s);
+std::string grid_label_text(const GridSettings& s, const GridOptions& values, float grid_max_z,
                             float grid_min_z);
 
 }  // namespace kelvane

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pipeline/pass_lines.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 

@@ -6,7 +6,7 @@
 #include "pipeline/border.h"
 #include "pipeline/ordered_lines.h"
 #include "platform/console.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 

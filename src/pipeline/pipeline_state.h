@@ -7,8 +7,8 @@
 
 #include "input/contour_files.h"
 #include "pipeline/grid_line.h"
-#include "pipeline/work_files.h"
-#include "run/run_settings.h"
+#include "core/work_files.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -22,8 +22,8 @@ struct ChunkState {
 };
 
 struct PipelineState {
-  RunSettings s;
-  const RunValues* values = nullptr;
+  GridSettings s;
+  const GridOptions* values = nullptr;
 
   // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
   // column c, as every pass and border edge steps them.

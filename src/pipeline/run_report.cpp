@@ -4,7 +4,7 @@
 
 #include "display/display.h"
 #include "platform/console.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 namespace kelvane {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pipeline/whole_file.h"
+#include "core/whole_file.h"
 
 namespace kelvane {
 
@@ -49,7 +49,7 @@ std::string file_part(const std::string& path) {
 
 }  // namespace
 
-std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_name) {
+std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name) {
   // Nodes are pixel centres: the raster's outer edge lies half a spacing
   // beyond the first node in each direction.
   const double dlon = s.dlon;
@@ -77,7 +77,7 @@ std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_
   return t;
 }
 
-bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std::string* error) {
+bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, std::string* error) {
   const std::string final_name = output_name + ".vrt";
   const WholeFileWrite w =
       write_whole_file(final_name, vrt_sidecar_text(s, file_part(output_name) + ".d32"));

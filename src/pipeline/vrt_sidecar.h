@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -14,10 +14,10 @@ namespace kelvane {
 // pixel centres, -9999 as no-data). The file is written under a temporary name
 // and renamed into place when complete. Returns false with a message in *error
 // when it cannot be written; no partial file is left behind.
-bool write_vrt_sidecar(const RunSettings& s, const std::string& output_name, std::string* error);
+bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, std::string* error);
 
 // The text of the virtual raster for the run described by s, whose grid file
 // is data_file_name (a name relative to the directory of the .vrt).
-std::string vrt_sidecar_text(const RunSettings& s, const std::string& data_file_name);
+std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name);
 
 }  // namespace kelvane

@@ -2,7 +2,7 @@
 
 #include "display/choice_files.h"
 #include "display_fixture.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 using namespace kelvane;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_end.h"
+#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +36,7 @@ TEST(ContourFiles, ScanGivesRangeAndStepFromTheFirstValue) {
     write_data_set(dir.path().string(), "set", lines_with(c.attributes));
     ContourFileSet files;
     open_contour_files(dir.file("set"), files);
-    RunSettings s;
+    GridSettings s;
     EXPECT_EQ(scan_attributes(files, s), c.step);
     EXPECT_EQ(s.min_z, c.min_z);
     EXPECT_EQ(s.max_z, c.max_z);
@@ -48,7 +48,7 @@ std::string scan_failure(const std::vector<int32_t>& attributes) {
   write_data_set(dir.path().string(), "set", lines_with(attributes));
   ContourFileSet files;
   open_contour_files(dir.file("set"), files);
-  RunSettings s;
+  GridSettings s;
   testing::internal::CaptureStdout();
   try {
     scan_attributes(files, s);

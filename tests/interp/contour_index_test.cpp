@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "input/byte_order.h"
+#include "core/byte_order.h"
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "interp/crossing_search.h"
-#include "run/run_end.h"
+#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 

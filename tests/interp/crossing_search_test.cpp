@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "run/run_end.h"
+#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 using namespace kelvane;
 

@@ -7,8 +7,8 @@ using namespace kelvane;
 
 namespace {
 
-RunSettings example_settings() {
-  RunSettings s;
+GridSettings example_settings() {
+  GridSettings s;
   s.upper_left_lat = 50;
   s.upper_left_lon = -120;
   s.lower_right_lat = 45;
@@ -30,7 +30,7 @@ TEST(Labels, ImageLabel) {
 }
 
 TEST(Labels, GridLabel) {
-  RunValues v;
+  GridOptions v;
   v.input_name = "hills";
   v.output_name = "out";
   EXPECT_EQ(grid_label_text(example_settings(), v, 483.89215087890625f, 201.0089569091797f),
@@ -56,7 +56,7 @@ TEST(Labels, GridLabel) {
 }
 
 TEST(Labels, AllMissingGridKeepsTheMarkerAsItsRange) {
-  RunValues v;
+  GridOptions v;
   v.output_name = "out";
   const std::string t =
       grid_label_text(example_settings(), v, MISSING_DATA_VALUE, MISSING_DATA_VALUE);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grid_snap.h"
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 namespace kelvane {
 

@@ -14,8 +14,8 @@ using namespace kelvane;
 namespace {
 
 // A 3-row by 4-column run with spacings that are not binary fractions.
-RunSettings small_run() {
-  RunSettings s;
+GridSettings small_run() {
+  GridSettings s;
   s.upper_left_lat = 50.2f;
   s.upper_left_lon = 5.7f;
   s.dlat = 0.1f;
@@ -26,7 +26,7 @@ RunSettings small_run() {
 }
 
 // Node (r, c) holds 100 r + c; node (1, 2) is missing.
-void write_grid(const std::string& path, const RunSettings& s) {
+void write_grid(const std::string& path, const GridSettings& s) {
   std::string bytes;
   for (int r = 0; r < s.nlat; ++r)
     for (int c = 0; c < s.nlon; ++c) {
@@ -45,7 +45,7 @@ RunResult gdal_tool(const char* program, const std::vector<std::string>& args, c
 
 TEST(VrtSidecar, GdalinfoReadsSizeGeoreferenceAndNoData) {
   TempDir dir;
-  const RunSettings s = small_run();
+  const GridSettings s = small_run();
   write_grid(dir.file("out.d32"), s);
   std::string error;
   ASSERT_TRUE(write_vrt_sidecar(s, dir.file("out"), &error)) << error;
@@ -96,7 +96,7 @@ class VrtSidecarValues : public testing::TestWithParam<Probe> {};
 TEST_P(VrtSidecarValues, GdallocationinfoReadsTheNode) {
   const Probe& p = GetParam();
   TempDir dir;
-  const RunSettings s = small_run();
+  const GridSettings s = small_run();
   write_grid(dir.file("out.d32"), s);
   std::string error;
   ASSERT_TRUE(write_vrt_sidecar(s, dir.file("out"), &error)) << error;

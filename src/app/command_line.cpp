@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 #include <cerrno>
 #include <cmath>
@@ -77,7 +77,7 @@ void print_usage() {
   for (const char* line : lines) std::fputs(line, stdout);
 }
 
-void scan_switches(const Arguments& args, RunValues& values) {
+void scan_switches(const Arguments& args, GridOptions& values) {
   const auto acknowledge_extrapolation_word = [](const std::string& word) {
     if (same_word(word, "ON"))
       std::fputs("Extrapolate=ON   Exrapolated values will be used.\n", stdout);
@@ -107,7 +107,7 @@ void scan_switches(const Arguments& args, RunValues& values) {
   }
 }
 
-void read_grid_arguments(const Arguments& args, RunSettings& s, RunValues& values) {
+void read_grid_arguments(const Arguments& args, GridSettings& s, GridOptions& values) {
   values.output_name = args[1];
   s.upper_left_lat = scan_float(args[2]);
   s.upper_left_lon = scan_float(args[3]);
@@ -122,7 +122,7 @@ void read_grid_arguments(const Arguments& args, RunSettings& s, RunValues& value
       float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
 }
 
-void print_settings_summary(const RunSettings& s, const RunValues& values) {
+void print_settings_summary(const GridSettings& s, const GridOptions& values) {
   std::printf("\n    Input File Name = '%s'\n", values.input_name.c_str());
   std::printf("   Output File Name = '%s'\n", values.output_name.c_str());
   std::printf("     Upper Left Lat = %8.4f\n", double(s.upper_left_lat));
@@ -136,7 +136,7 @@ void print_settings_summary(const RunSettings& s, const RunValues& values) {
   std::printf("        Flexibility = %0.6g\n", double(s.flex));
 }
 
-std::string grid_settings_problem(const RunSettings& s) {
+std::string grid_settings_problem(const GridSettings& s) {
   if (s.nlat < 1 || s.nlon < 1)
     return "The grid needs at least one latitude line and one longitude line (nlat = " +
            std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").";
@@ -147,13 +147,13 @@ std::string grid_settings_problem(const RunSettings& s) {
   return "";
 }
 
-void derive_centre(RunSettings& s) {
+void derive_centre(GridSettings& s) {
   s.mid_lon = float((double(s.upper_left_lon) + double(s.lower_right_lon)) * 0.5);
   s.mid_lat = float((double(s.lower_right_lat) + double(s.upper_left_lat)) * 0.5);
   s.cos_mid_lat = float(std::cos(double(s.mid_lat) * degree_to_radian));
 }
 
-void derive_z_fields(RunSettings& s) {
+void derive_z_fields(GridSettings& s) {
   s.mid_z = float((double(s.max_z) + double(s.min_z)) * 0.5);
   const double range = double(s.max_z) - double(s.min_z);
   s.z_scale = range != 0.0 ? float(relief_height / range) : 0.0f;

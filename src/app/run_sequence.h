@@ -2,8 +2,8 @@
 #pragma once
 
 #include "input/contour_files.h"
-#include "run/command_line.h"
-#include "run/run_settings.h"
+#include "app/command_line.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -12,7 +12,7 @@ namespace kelvane {
 // settings and outputs that cannot make a grid, the drift warning, the
 // centre, the attribute scan with the Z range line and the screen scale.
 // Ends the run on a refusal.
-RunSettings read_run_settings(const Arguments& args, RunValues& values, ContourFileSet& files);
+GridSettings read_run_settings(const Arguments& args, GridOptions& values, ContourFileSet& files);
 
 // Runs the whole sequence and returns the process exit status; failures on
 // the way end the run by unwinding with RunEnd. When the user accepts the

@@ -1,9 +1,9 @@
-#include "run/run_end.h"
+#include "app/run_end.h"
 
 #include <cstdio>
 
 #include "display/display.h"
-#include "pipeline/work_files.h"
+#include "core/work_files.h"
 
 namespace kelvane {
 

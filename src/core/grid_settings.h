@@ -11,7 +11,7 @@ namespace kelvane {
 // by the command line and the attribute scan, then passed by value to the
 // pipeline and to every map-to-screen call. Every derived field is computed in
 // double from the float32 fields and stored back as float32.
-struct RunSettings {
+struct GridSettings {
   float upper_left_lat = 0.0f;   // northern edge: latitude of latitude line 0
   float lower_right_lat = 0.0f;  // upper_left_lat - (nlat - 1) * dlat
   float lower_right_lon = 0.0f;  // (nlon - 1) * dlon + upper_left_lon
@@ -42,7 +42,7 @@ constexpr float MISSING_DATA_VALUE = -9999.0f;
 
 // Run-wide values beside the settings record; one instance, owned by the run
 // sequence, read by the pipeline.
-struct RunValues {
+struct GridOptions {
   std::string input_name;
   std::string output_name;
   int spline_border = 0;         // "/b": splined border values at the grid's edges

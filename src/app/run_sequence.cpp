@@ -1,4 +1,4 @@
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 
 #include <cstdio>
 
@@ -8,11 +8,11 @@
 #include "pipeline/driver.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "run/command_line.h"
-#include "run/position_drift.h"
-#include "run/run_checks.h"
-#include "run/run_end.h"
-#include "run/run_settings.h"
+#include "app/command_line.h"
+#include "app/position_drift.h"
+#include "app/run_checks.h"
+#include "app/run_end.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -47,8 +47,8 @@ void print_closing_text(const std::string& output_name) {
 
 }  // namespace
 
-RunSettings read_run_settings(const Arguments& args, RunValues& values, ContourFileSet& files) {
-  RunSettings s;
+GridSettings read_run_settings(const Arguments& args, GridOptions& values, ContourFileSet& files) {
+  GridSettings s;
   read_grid_arguments(args, s, values);
   print_settings_summary(s, values);
   // Refused before anything is written: settings with which no grid can be
@@ -79,14 +79,14 @@ int run_main(int argc, char** argv) {
     return exit_usage;
   }
   std::fputs("\n\n\n\n\n", stdout);
-  RunValues values;
+  GridOptions values;
   scan_switches(args, values);
 
   values.input_name = args[0];
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  const RunSettings s = read_run_settings(args, values, files);
+  const GridSettings s = read_run_settings(args, values, files);
   refuse_concurrent_run();
 
   std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);

@@ -1,4 +1,4 @@
-#include "pipeline/work_files.h"
+#include "core/work_files.h"
 
 #include <unistd.h>
 

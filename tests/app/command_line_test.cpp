@@ -1,6 +1,6 @@
 // The command line: video letters, switch words, positional numbers and the
 // derived corner and centre.
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(CommandLine, SwitchWordsAreAcknowledged) {
       {"picture", with_positionals({"/P"}), "Progress Picture = 'out.png'\n", 0, 1},
   };
   for (const SwitchCase& c : cases) {
-    RunValues v;
+    GridOptions v;
     testing::internal::CaptureStdout();
     scan_switches(c.args, v);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;
@@ -72,8 +72,8 @@ TEST(CommandLine, SwitchReadAsAPositionalStillActs) {
   // Eight positionals and "/b": the switch is the flexibility and turns the
   // border on.
   const Arguments args{"in", "out", "50", "-120", "0.5", "0.25", "11", "9", "/b"};
-  RunValues v;
-  RunSettings s;
+  GridOptions v;
+  GridSettings s;
   testing::internal::CaptureStdout();
   scan_switches(args, v);
   testing::internal::GetCapturedStdout();
@@ -83,8 +83,8 @@ TEST(CommandLine, SwitchReadAsAPositionalStillActs) {
 }
 
 TEST(CommandLine, NumbersConvertLikeScanfAndGiveTheCorners) {
-  RunSettings s;
-  RunValues v;
+  GridSettings s;
+  GridOptions v;
   read_grid_arguments(with_positionals({}), s, v);
   EXPECT_EQ(v.output_name, "out");
   EXPECT_EQ(s.lower_right_lat, 45.0f);
@@ -104,8 +104,8 @@ TEST(CommandLine, NumbersConvertLikeScanfAndGiveTheCorners) {
 }
 
 TEST(CommandLine, SummaryFormats) {
-  RunSettings s;
-  RunValues v;
+  GridSettings s;
+  GridOptions v;
   v.input_name = "hills";
   read_grid_arguments({"in", "out", "60", "-150", "0.05", "0.05", "100", "400", "0.5"}, s, v);
   testing::internal::CaptureStdout();
@@ -125,8 +125,8 @@ TEST(CommandLine, SummaryFormats) {
 }
 
 TEST(CommandLine, DerivedCentreAndZFields) {
-  RunSettings s;
-  RunValues v;
+  GridSettings s;
+  GridOptions v;
   read_grid_arguments(with_positionals({}), s, v);
   derive_centre(s);
   EXPECT_EQ(s.mid_lat, 47.5f);
@@ -148,7 +148,7 @@ TEST(CommandLine, DerivedCentreAndZFields) {
 }
 
 TEST(CommandLine, RefusesGridsWithoutLines) {
-  RunSettings s;
+  GridSettings s;
   s.nlat = 11;
   s.nlon = 9;
   EXPECT_EQ(grid_settings_problem(s), "");

@@ -1,5 +1,5 @@
 // Grid line positions: running float32 sums by default, exact on request.
-#include "pipeline/grid_positions.h"
+#include "core/grid_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace kelvane;
 namespace {
 
 TEST(GridPositions, StepsRunningFloat32Values) {
-  RunSettings s;
+  GridSettings s;
   s.upper_left_lat = 40;
   s.dlat = 0.2f;
   s.nlat = 11;

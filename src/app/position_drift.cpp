@@ -1,9 +1,9 @@
-#include "run/position_drift.h"
+#include "app/position_drift.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "pipeline/grid_positions.h"
+#include "core/grid_positions.h"
 
 namespace kelvane {
 
@@ -30,17 +30,17 @@ void describe(std::string& text, const char* axis, const char* ahead, const char
 
 }  // namespace
 
-PositionDrift latitude_drift(const RunSettings& s) {
+PositionDrift latitude_drift(const GridSettings& s) {
   const double labelled = double(s.upper_left_lat) - double(s.nlat - 1) * double(s.dlat);
   return drift(row_latitudes(s, false).back(), labelled, s.dlat);
 }
 
-PositionDrift longitude_drift(const RunSettings& s) {
+PositionDrift longitude_drift(const GridSettings& s) {
   const double labelled = double(s.upper_left_lon) + double(s.nlon - 1) * double(s.dlon);
   return drift(column_longitudes(s, false).back(), labelled, s.dlon);
 }
 
-std::string drift_warning(const RunSettings& s, bool exact_positions) {
+std::string drift_warning(const GridSettings& s, bool exact_positions) {
   if (exact_positions || s.nlat < 1 || s.nlon < 1) return "";
   std::string text;
   const PositionDrift lat = latitude_drift(s), lon = longitude_drift(s);

@@ -1,4 +1,4 @@
-#include "pipeline/grid_positions.h"
+#include "core/grid_positions.h"
 
 #include <cstdint>
 
@@ -23,11 +23,11 @@ std::vector<float> stepped_positions(float start, float step, int sign, int32_t 
 
 }  // namespace
 
-std::vector<float> row_latitudes(const RunSettings& s, bool exact_positions) {
+std::vector<float> row_latitudes(const GridSettings& s, bool exact_positions) {
   return stepped_positions(s.upper_left_lat, s.dlat, -1, s.nlat, exact_positions);
 }
 
-std::vector<float> column_longitudes(const RunSettings& s, bool exact_positions) {
+std::vector<float> column_longitudes(const GridSettings& s, bool exact_positions) {
   return stepped_positions(s.upper_left_lon, s.dlon, +1, s.nlon, exact_positions);
 }
 

@@ -1,4 +1,4 @@
-#include "run/run_checks.h"
+#include "app/run_checks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "pipeline/work_files.h"
+#include "core/work_files.h"
 
 namespace kelvane {
 
@@ -42,7 +42,7 @@ std::string byte_count(uint64_t bytes) {
 
 }  // namespace
 
-std::string settings_problem(const Arguments& args, const RunSettings& s) {
+std::string settings_problem(const Arguments& args, const GridSettings& s) {
   const struct {
     const char* name;
     float value;
@@ -74,7 +74,7 @@ std::string settings_problem(const Arguments& args, const RunSettings& s) {
   return "";
 }
 
-std::string output_problem(const RunValues& values) {
+std::string output_problem(const GridOptions& values) {
   const std::string& out = values.output_name;
   if (output_name_is_work_file(out))
     return "The output name '" + out +
@@ -90,13 +90,13 @@ std::string output_problem(const RunValues& values) {
   return "";
 }
 
-uint64_t disk_space_needed(const RunSettings& s, int spline_border) {
+uint64_t disk_space_needed(const GridSettings& s, int spline_border) {
   const uint64_t nodes = uint64_t(s.nlat) * uint64_t(s.nlon);
   const uint64_t longest = uint64_t(s.nlat > s.nlon ? s.nlat : s.nlon);
   return 2 * 8 * nodes + 4 * nodes + nodes + (spline_border ? 8 * longest : 0);
 }
 
-std::string disk_space_problem(const RunSettings& s, int spline_border) {
+std::string disk_space_problem(const GridSettings& s, int spline_border) {
   // KELVANE_NO_SPACE_CHECK lets tests run out of space part way.
   struct statvfs fs {};
   if (std::getenv("KELVANE_NO_SPACE_CHECK") || statvfs(".", &fs) != 0) return "";

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run/run_settings.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -17,14 +17,14 @@ struct PositionDrift {
   double spacings;  // |degrees| / |spacing|
 };
 
-PositionDrift latitude_drift(const RunSettings& s);
-PositionDrift longitude_drift(const RunSettings& s);
+PositionDrift latitude_drift(const GridSettings& s);
+PositionDrift longitude_drift(const GridSettings& s);
 
 // Share of a spacing above which the drift is worth a warning.
 constexpr double drift_warning_spacings = 1.0 / 20.0;
 
 // The warning for standard error ("" when neither axis drifts that far, or
 // when exact positions are on).
-std::string drift_warning(const RunSettings& s, bool exact_positions);
+std::string drift_warning(const GridSettings& s, bool exact_positions);
 
 }  // namespace kelvane
