@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "data_set_blob.h"
 #include "fuzz_check.h"
 #include "fuzz_process.h"
@@ -33,7 +34,6 @@
 #include "interp/crossing_list.h"
 #include "interp/crossing_order.h"
 #include "reference_walk.h"
-#include "app/run_end.h"
 
 #if __has_include("interp/contour_index.h")
 #include "input/contour_loader.h"
@@ -103,7 +103,6 @@ void check_order(CrossingList& list, int n) {
     values.push_back(list.values[index[i]]);
   }
   const int merged = order_crossings(list, n);
-  fuzz_check(list.count == merged, "the list's count after ordering");
   fuzz_check(size_t(merged) == positions.size(), "the count after merging");
   for (int i = 1; i < merged; ++i)
     fuzz_check(list.positions[i - 1] < list.positions[i], "positions strictly increasing");
@@ -126,7 +125,7 @@ void compare_index(const ContourIndex& index, SearchAxis axis, float g, int limi
     return;
   }
   fuzz_check(m != too_many_crossings, "the index had too many hits where the walk had not");
-  fuzz_check(m == n && list.count == n, "the index's number of crossings");
+  fuzz_check(m == n, "the index's number of crossings");
   for (int i = 0; i < n; ++i) {
     fuzz_check(same_bits(list.positions[i], walk.positions[i]), "the index's crossing position");
     fuzz_check(same_bits(list.values[i], walk.values[i]), "the index's crossing value");
@@ -139,11 +138,17 @@ void search_and_compare(ContourFileSet& files, const DataSetBlob& d, const Conto
   const ReferenceCrossings expected = reference_crossings(d, axis, g, limit);
   CrossingList list;
   int n = 0;
+  bool ended = false;
   try {
     n = axis == SearchAxis::latitude ? find_crossings_at_latitude(files, g, list, limit)
                                      : find_crossings_at_longitude(files, g, list, limit);
-  } catch (const RunEnd& end) {
-    fuzz_check(end.status != exit_success, "a refused search ended the run as a success");
+    ended = n == too_many_crossings;
+  } catch (const Error& e) {
+    fuzz_check(e.kind() == ErrorKind::data_set,
+               "the search failed for another reason than the data");
+    ended = true;
+  }
+  if (ended) {
     fuzz_check(expected.ends_run, "the search ended the run on a line it can search");
 #ifdef KELVANE_FUZZ_INDEX
     if (index) compare_index(*index, axis, g, limit, true, list, 0);
@@ -185,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ContourFileSet files;
   try {
     open_contour_files("in", files);
-  } catch (const RunEnd&) {
+  } catch (const Error&) {
     return 0;
   }
   std::optional<ContourIndex> index;

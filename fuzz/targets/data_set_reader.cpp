@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+#include "core/grid_settings.h"
 #include "data_set_blob.h"
 #include "fuzz_check.h"
 #include "fuzz_process.h"
 #include "input/contour_files.h"
 #include "reference_walk.h"
-#include "app/run_end.h"
-#include "core/grid_settings.h"
 
 #if __has_include("input/contour_loader.h")
 #include "input/contour_loader.h"
@@ -68,8 +68,8 @@ void check_scan(const DataSetBlob& d, ContourFileSet& files) {
     fuzz_check(!expected.ends_run, "the attribute scan accepted a file it must refuse");
     fuzz_check(step == expected.step, "attribute step");
     fuzz_check(s.max_z == expected.max_z && s.min_z == expected.min_z, "attribute range");
-  } catch (const RunEnd& end) {
-    fuzz_check(end.status != exit_success, "a refused attribute file ended the run as a success");
+  } catch (const Error& e) {
+    fuzz_check(e.kind() == ErrorKind::data_set, "the attribute scan's kind of failure");
     fuzz_check(expected.ends_run, "the attribute scan refused a good file");
   }
 }
@@ -87,8 +87,8 @@ void check_loader(const DataSetBlob& d, ContourFileSet& files) {
   bool loaded = false;
   try {
     loaded = load_contour_data(files, data, &error);
-  } catch (const RunEnd&) {
-    fuzz_check(false, "load_contour_data ended the run");
+  } catch (const Error&) {
+    fuzz_check(false, "load_contour_data threw instead of returning");
   }
   fuzz_check(loaded == readable, loaded ? "the loader accepted a data set that cannot be read"
                                         : "the loader refused a data set that can be read");
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ContourFileSet files;
   try {
     open_contour_files("in", files);
-  } catch (const RunEnd& end) {
-    fuzz_check(end.status != exit_success, "a missing file ended the run as a success");
+  } catch (const Error& e) {
+    fuzz_check(e.kind() == ErrorKind::input_open, "the opening's kind of failure");
     fuzz_check(!d.has_bin || !d.has_hdr || !d.has_atr, "a data set that exists was not opened");
     return 0;
   }

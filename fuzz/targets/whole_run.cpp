@@ -4,11 +4,10 @@
 // (data_set_blob.h). The run goes the way of the run sequence from the
 // opening of the data set on: the grid arguments, the refusals before any
 // work, the attribute scan and Z fields, the screen scale, the key wait (which
-// meets the end of input at once), and run_pipeline. A run ended by RunEnd is
-// a refused input, and must not end as a success nor leave a label beside an
-// incomplete output; a run that returns must have left the grid and image at
-// their full size, every node a number within the isopleth limits, and
-// removed its pass work files.
+// meets the end of input at once), and the program's own gridding job. A run
+// that fails with an Error is a refused input, and must not end as a success nor leave a label
+// beside an incomplete output; a run that returns must have left the grid and image at their full
+// size, every node a number within the isopleth limits, and removed its pass work files.
 //
 // Every input is run twice: over the file walk on one thread, the reference,
 // and over the program's own choice of search (the in-memory index when the
@@ -24,18 +23,17 @@
 #include <span>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/run_checks.h"
+#include "app/run_sequence.h"
+#include "core/error.h"
+#include "core/grid_settings.h"
 #include "data_set_blob.h"
 #include "display/display.h"
 #include "fuzz_check.h"
 #include "fuzz_process.h"
 #include "input/contour_files.h"
-#include "pipeline/driver.h"
 #include "platform/console.h"
-#include "app/command_line.h"
-#include "app/run_checks.h"
-#include "app/run_end.h"
-#include "app/run_sequence.h"
-#include "core/grid_settings.h"
 #include "run_choice.h"
 
 using namespace kelvane;
@@ -53,7 +51,7 @@ long long file_size(const char* name) {
 // border values, which may be the marker, take part), a value lies within the
 // contour values' range widened by the attribute step, the limit of a spline
 // between two crossings of equal value.
-void check_grid_values(const GridSettings& s, const GridOptions& values) {
+void check_grid_values(const GridSettings& s, const RunOptions& values) {
   std::FILE* f = std::fopen("out.d32", "rb");
   fuzz_check(f != nullptr, "the grid of a finished run can be read");
   const bool limited = values.IsoV == 1 && values.spline_border == 0;
@@ -76,7 +74,7 @@ void check_grid_values(const GridSettings& s, const GridOptions& values) {
 }
 
 void run(const Arguments& args) {
-  GridOptions values;
+  RunOptions values;
   scan_switches(args, values);
   values.input_name = args[0];
   ContourFileSet files;
@@ -85,7 +83,7 @@ void run(const Arguments& args) {
   const GridSettings s = read_run_settings(args, values, files);
   wait_key();
 
-  fuzz_check(run_pipeline(s, values, files) == 1, "run_pipeline's result");
+  run_job(s, values, files);
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;
@@ -139,8 +137,10 @@ RunOutcome run_once(const RunChoice& choice, const DataSetBlob& d, Search search
     outcome.image = file_bytes("temp.dat");
     outcome.grid_label = file_bytes("out.lbs");
     outcome.image_label = file_bytes("temp.lbl");
-  } catch (const RunEnd& end) {
-    fuzz_check(end.status != exit_success, "a refused run ended as a success");
+  } catch (const Error& error) {
+    fuzz_check(error.kind() != ErrorKind::cancelled, "a run without keys was cancelled");
+    fuzz_check(file_size("temp1.d32") < 0 && file_size("temp2.d32") < 0,
+               "a failed run removed its pass work files");
     // A label written by a failed run must describe a complete file.
     const long long nodes = static_cast<long long>(choice.nlat) * choice.nlon;
     fuzz_check(file_size("out.lbs") < 0 || file_size("out.d32") == 4 * nodes,

@@ -77,7 +77,7 @@ void print_usage() {
   for (const char* line : lines) std::fputs(line, stdout);
 }
 
-void scan_switches(const Arguments& args, GridOptions& values) {
+void scan_switches(const Arguments& args, RunOptions& values) {
   const auto acknowledge_extrapolation_word = [](const std::string& word) {
     if (same_word(word, "ON"))
       std::fputs("Extrapolate=ON   Exrapolated values will be used.\n", stdout);
@@ -147,17 +147,7 @@ std::string grid_settings_problem(const GridSettings& s) {
   return "";
 }
 
-void derive_centre(GridSettings& s) {
-  s.mid_lon = float((double(s.upper_left_lon) + double(s.lower_right_lon)) * 0.5);
-  s.mid_lat = float((double(s.lower_right_lat) + double(s.upper_left_lat)) * 0.5);
-  s.cos_mid_lat = float(std::cos(double(s.mid_lat) * degree_to_radian));
-}
-
-void derive_z_fields(GridSettings& s) {
-  s.mid_z = float((double(s.max_z) + double(s.min_z)) * 0.5);
-  const double range = double(s.max_z) - double(s.min_z);
-  s.z_scale = range != 0.0 ? float(relief_height / range) : 0.0f;
-  s.scale = 1.0f;
+void print_z_range(const GridSettings& s) {
   std::printf("     Bin File Min Z = %0.6g   Max Z = %0.6g\n", double(s.min_z), double(s.max_z));
 }
 

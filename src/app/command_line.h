@@ -16,8 +16,11 @@ using Arguments = std::vector<std::string>;  // the arguments after the program 
 
 constexpr size_t positional_argument_count = 9;
 
-// Largest number of lines in one direction that a run accepts.
-constexpr int32_t max_grid_lines = 1000000;
+// The grid options together with what only the program's own view of the
+// run uses.
+struct RunOptions : GridOptions {
+  bool save_picture = false;  // "/p": save the final progress screen as <out>.png
+};
 
 // The video letter that the arguments select: the last argument whose first
 // character is '/' and whose second is A, B, X or Y (either case), upper-cased;
@@ -30,7 +33,7 @@ void print_usage();
 // and "/p" (whole words, ASCII case ignored), sets the run-wide values and prints
 // an acknowledgement line per switch word that acts. Words after a switch are
 // looked at but not consumed.
-void scan_switches(const Arguments& args, GridOptions& values);
+void scan_switches(const Arguments& args, RunOptions& values);
 
 // Arguments 2 to 9: the output name and the seven numbers, converted as "%f"
 // and "%d" do (a word that is no number leaves zero, trailing characters are
@@ -44,13 +47,8 @@ void print_settings_summary(const GridSettings& s, const GridOptions& values);
 // grid can be made.
 std::string grid_settings_problem(const GridSettings& s);
 
-// mid_lat, mid_lon and cos_mid_lat from the corners.
-void derive_centre(GridSettings& s);
-
-// mid_z, z_scale and scale = 1.0 once max_z and min_z are known, then the
-// range line of the summary. When every contour value is the same, z_scale is
-// 0: the progress view is drawn without relief instead of dividing by zero.
-void derive_z_fields(GridSettings& s);
+// The range line of the summary, once max_z and min_z are known.
+void print_z_range(const GridSettings& s);
 
 // Whole-word comparison ignoring the case of ASCII letters.
 bool same_word(const std::string& a, const char* b);

@@ -1,36 +1,34 @@
 #include "app/run_sequence.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
-#include "display/display.h"
-#include "display/video.h"
-#include "input/contour_files.h"
-#include "pipeline/driver.h"
-#include "platform/console.h"
-#include "platform/process.h"
 #include "app/command_line.h"
+#include "app/exit_policy.h"
 #include "app/position_drift.h"
 #include "app/run_checks.h"
-#include "app/run_end.h"
-#include "core/grid_settings.h"
+#include "core/error.h"
+#include "core/work_files.h"
+#include "display/display.h"
+#include "display/progress_view.h"
+#include "display/video.h"
+#include "pipeline/run_report.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace kelvane {
 
 namespace {
 
-// Ends the run with a refusal in the style of the pipeline's failures.
-[[noreturn]] void refuse(const std::string& message) {
-  std::printf("\n%s\n\n", message.c_str());
-  end_run(exit_failure);
-}
-
-// Refuses a second run in the same directory.
+// A second run in the same directory would share the fixed work files.
 void refuse_concurrent_run() {
   if (!lock_working_directory())
-    refuse(
-        "Another run of kelvane is under way in this directory; its work files "
-        "'temp1.d32' and 'temp2.d32' would collide. Wait for it to end, or run in "
-        "another directory.");
+    throw Error::framed(ErrorKind::busy,
+                        "Another run of kelvane is under way in this directory; its work files "
+                        "'temp1.d32' and 'temp2.d32' would collide. Wait for it to end, or run in "
+                        "another directory.");
 }
 
 void print_closing_text(const std::string& output_name) {
@@ -45,65 +43,102 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
+// The thread count: KELVANE_THREADS when it is a positive number, otherwise
+// the machine's cores.
+int thread_count_from_environment() {
+  if (const char* v = std::getenv("KELVANE_THREADS")) {
+    const int n = std::atoi(v);
+    if (n > 0) return n;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? int(cores) : 1;
+}
+
 }  // namespace
 
-GridSettings read_run_settings(const Arguments& args, GridOptions& values, ContourFileSet& files) {
+PipelineTuning tuning_from_environment() {
+  PipelineTuning t;
+  t.threads = thread_count_from_environment();
+  const char* search = std::getenv("KELVANE_SEARCH");
+  t.walk = search && std::string(search) == "walk";
+  if (const char* v = std::getenv("KELVANE_NODE_BUFFER")) {
+    const long long n = std::atoll(v);
+    if (n > 0) t.node_buffer_nodes = size_t(n);
+  }
+  return t;
+}
+
+GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files) {
   GridSettings s;
-  read_grid_arguments(args, s, values);
-  print_settings_summary(s, values);
+  read_grid_arguments(args, s, options);
+  print_settings_summary(s, options);
   // Refused before anything is written: settings with which no grid can be
   // made and outputs that cannot be written.
-  for (const std::string& problem : {settings_problem(args, s), output_problem(values),
-                                     disk_space_problem(s, values.spline_border)})
-    if (!problem.empty()) refuse(problem);
+  for (const std::string& problem : {settings_problem(args, s), output_problem(options),
+                                     disk_space_problem(s, options.spline_border)})
+    if (!problem.empty()) throw Error::framed(ErrorKind::settings, problem);
   std::fflush(stdout);
-  std::fputs(drift_warning(s, values.exact_positions).c_str(), stderr);
-  derive_centre(s);
+  std::fputs(drift_warning(s, options.exact_positions).c_str(), stderr);
 
-  values.attribute_step = scan_attributes(files, s);
-  derive_z_fields(s);
-  setup_screen_scale(s);
+  options.attribute_step = scan_attributes(files, s);
+  print_z_range(s);
   return s;
+}
+
+void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files) {
+  ProgressView view(s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
+  GridRun run;
+  compute_grid(s, options, tuning_from_environment(), files, view, run);
+  view.finish(options.save_picture ? options.output_name + ".png" : std::string());
+  std::fputs(run_report_text(run.counts.longitude_violations, run.counts.latitude_violations,
+                             run.counts.coincided_extrapolations)
+                 .c_str(),
+             stdout);
+  finish_grid(s, options, run);
 }
 
 int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
+  console_on_interrupt(remove_owned_pass_work_files);
+  try {
+    set_requested_video_letter(scan_video_switches(args));
+    graphics_start();
+    restore_text_screen();
 
-  set_requested_video_letter(scan_video_switches(args));
-  graphics_start();
-  restore_text_screen();
+    if (args.size() < positional_argument_count) {
+      print_usage();
+      return exit_usage;
+    }
+    std::fputs("\n\n\n\n\n", stdout);
+    RunOptions options;
+    scan_switches(args, options);
 
-  if (args.size() < positional_argument_count) {
-    print_usage();
-    return exit_usage;
+    options.input_name = args[0];
+    ContourFileSet files;
+    open_contour_files(options.input_name, files);
+
+    const GridSettings s = read_run_settings(args, options, files);
+    refuse_concurrent_run();
+
+    std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
+    wait_key();
+
+    run_job(s, options, files);
+    close_contour_files(files);
+
+    print_closing_text(options.output_name);
+    const int key = wait_key();
+    if (key == 'n' || key == key_end_of_input) return exit_success;
+    std::printf("\n\nkelmesh %s\n\n", options.output_name.c_str());
+    video_shutdown();
+    console_stop();
+    replace_process("kelmesh", {"kelmesh", options.output_name});
+    std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
+    return exit_failure;
+  } catch (const Error& error) {
+    return report_failure(error);
   }
-  std::fputs("\n\n\n\n\n", stdout);
-  GridOptions values;
-  scan_switches(args, values);
-
-  values.input_name = args[0];
-  ContourFileSet files;
-  open_contour_files(values.input_name, files);
-
-  const GridSettings s = read_run_settings(args, values, files);
-  refuse_concurrent_run();
-
-  std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
-  wait_key();
-
-  run_pipeline(s, values, files);
-  close_contour_files(files);
-
-  print_closing_text(values.output_name);
-  const int key = wait_key();
-  if (key == 'n' || key == key_end_of_input) return exit_success;
-  std::printf("\n\nkelmesh %s\n\n", values.output_name.c_str());
-  video_shutdown();
-  console_stop();
-  replace_process("kelmesh", {"kelmesh", values.output_name});
-  std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
-  return exit_failure;
 }
 
 }  // namespace kelvane

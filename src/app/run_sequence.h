@@ -1,22 +1,31 @@
 // One run of kelvane, from the command line to the hand-off to kelmesh.
 #pragma once
 
-#include "input/contour_files.h"
 #include "app/command_line.h"
 #include "core/grid_settings.h"
+#include "input/contour_files.h"
+#include "pipeline/driver.h"
 
 namespace kelvane {
 
 // The steps between the opening of the data set and the first key wait:
 // the output name and the numbers, the settings summary, the refusal of
-// settings and outputs that cannot make a grid, the drift warning, the
-// centre, the attribute scan with the Z range line and the screen scale.
-// Ends the run on a refusal.
-GridSettings read_run_settings(const Arguments& args, GridOptions& values, ContourFileSet& files);
+// settings and outputs that cannot make a grid (an Error of kind settings),
+// the drift warning, and the attribute scan with the Z range line.
+GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files);
 
-// Runs the whole sequence and returns the process exit status; failures on
-// the way end the run by unwinding with RunEnd. When the user accepts the
-// hand-off, kelmesh replaces this process.
+// How the environment tunes the computation: KELVANE_THREADS, KELVANE_SEARCH
+// and KELVANE_NODE_BUFFER.
+PipelineTuning tuning_from_environment();
+
+// The gridding job after the first key wait, shared by the program and the
+// whole-run fuzz target: the progress view, the passes and the combination,
+// the view's end and key wait, the run report, and the outputs' labels. A
+// failure is an Error; the pass work files are gone either way.
+void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files);
+
+// Runs the whole sequence and returns the process exit status. When the user
+// accepts the hand-off, kelmesh replaces this process.
 int run_main(int argc, char** argv);
 
 }  // namespace kelvane

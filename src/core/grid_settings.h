@@ -1,5 +1,6 @@
-// The run's settings: the one record of grid geometry and Z range that the
-// command line fills, and the run-wide values kept beside it.
+// The grid a run makes: the one record of grid geometry and Z range that the
+// command line and the attribute scan fill, the options of the gridding
+// beside it, and the values every part of the computation shares.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,10 @@
 
 namespace kelvane {
 
-// Float32 and integer run parameters and their derived geometry. Filled once
-// by the command line and the attribute scan, then passed by value to the
-// pipeline and to every map-to-screen call. Every derived field is computed in
-// double from the float32 fields and stored back as float32.
+// Float32 and integer grid parameters and their derived corner. Filled once by
+// the command line and the attribute scan, then passed by value to the
+// pipeline. The corner is computed in double from the float32 fields and
+// stored back as float32.
 struct GridSettings {
   float upper_left_lat = 0.0f;   // northern edge: latitude of latitude line 0
   float lower_right_lat = 0.0f;  // upper_left_lat - (nlat - 1) * dlat
@@ -18,21 +19,12 @@ struct GridSettings {
   float upper_left_lon = 0.0f;   // western edge: longitude of longitude line 0
   float max_z = 0.0f;            // largest contour value of the data set
   float min_z = 0.0f;            // smallest contour value
-  float mid_z = 0.0f;            // (max_z + min_z) * 0.5
-  float mid_lat = 0.0f;          // (lower_right_lat + upper_left_lat) * 0.5
-  float mid_lon = 0.0f;          // (upper_left_lon + lower_right_lon) * 0.5
-  float cos_mid_lat = 0.0f;      // cos(mid_lat * degree_to_radian)
   float dlat = 0.0f;             // spacing of the latitude lines, southward
   float dlon = 0.0f;             // spacing of the longitude lines, eastward
   float flex = 0.0f;             // spline flexibility, 0 (straight) to 1 (full)
-  float scale = 0.0f;            // screen pixels per degree
-  float z_scale = 0.0f;          // screen pixels per Z unit
   int32_t nlat = 0;              // number of latitude lines (grid rows)
   int32_t nlon = 0;              // number of longitude lines (grid columns)
 };
-
-// Screen pixels that the whole Z range spans on the progress screen.
-constexpr double relief_height = 128.0;
 
 // The ten-digit degree-to-radian factor used for every cosine of the run.
 constexpr double degree_to_radian = 0.01745329251;
@@ -40,15 +32,16 @@ constexpr double degree_to_radian = 0.01745329251;
 // The marker of a node without value, in every grid and work file.
 constexpr float MISSING_DATA_VALUE = -9999.0f;
 
-// Run-wide values beside the settings record; one instance, owned by the run
-// sequence, read by the pipeline.
+// Largest number of lines in one direction that a run accepts.
+constexpr int32_t max_grid_lines = 1000000;
+
+// The options of a gridding run beside its settings record.
 struct GridOptions {
   std::string input_name;
   std::string output_name;
   int spline_border = 0;         // "/b": splined border values at the grid's edges
   int IsoV = 1;                  // 1: spline values are held within the isopleth limits
   int32_t attribute_step = 0;    // tolerance for intervals between equal contour values
-  bool save_picture = false;     // "/p": save the final progress screen as <out>.png
   bool exact_positions = false;  // "/g": node positions from index times spacing
 };
 

@@ -10,15 +10,26 @@
 namespace kelvane {
 
 namespace {
-volatile std::sig_atomic_t work_files_claimed = 0;
+// The signal flag of the work files: set while an owner holds them, so that
+// a signal that ends the process removes them too.
+volatile std::sig_atomic_t work_files_owned = 0;
+}  // namespace
+
+PassWorkFiles::PassWorkFiles() {
+  work_files_owned = 1;
 }
 
-void claim_pass_work_files() {
-  work_files_claimed = 1;
+PassWorkFiles::~PassWorkFiles() {
+  remove();
 }
 
-void remove_pass_work_files() {
-  if (!work_files_claimed) return;
+void PassWorkFiles::remove() {
+  remove_owned_pass_work_files();
+  work_files_owned = 0;
+}
+
+void remove_owned_pass_work_files() {
+  if (!work_files_owned) return;
   unlink(longitude_work_file);
   unlink(latitude_work_file);
 }

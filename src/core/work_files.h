@@ -1,5 +1,5 @@
-// The fixed names of the files a run writes in its working directory, and the
-// node sample that the two pass work files hold.
+// The fixed names of the files a run writes in its working directory, the
+// node sample that the two pass work files hold, and their owner.
 #pragma once
 
 #include <bit>
@@ -25,13 +25,24 @@ static_assert(sizeof(NodeSample) == 8);
 // The work and output files are written straight from memory.
 static_assert(std::endian::native == std::endian::little);
 
-// Notes that this run has created the pass work files, so that an abandoned
-// or interrupted run removes them (and only then: they may be another run's).
-void claim_pass_work_files();
+// The owner of "temp1.d32" and "temp2.d32" for one run: from its creation
+// on, the two files are this run's, and they are removed when it is
+// destroyed, whether the run ends well or through an error. The files may
+// exist before (another run's), so nothing is removed unless an owner exists.
+class PassWorkFiles {
+ public:
+  PassWorkFiles();
+  ~PassWorkFiles();
+  PassWorkFiles(const PassWorkFiles&) = delete;
+  PassWorkFiles& operator=(const PassWorkFiles&) = delete;
 
-// Removes "temp1.d32" and "temp2.d32" when this run created them. Safe to
-// call from a signal handler.
-void remove_pass_work_files();
+  // Removes the two files now.
+  void remove();
+};
+
+// Removes the two files when an owner holds them. Safe to call from a signal
+// handler: it only reads the owner's flag and unlinks.
+void remove_owned_pass_work_files();
 
 // True when the output name would make the grid file one of the pass work
 // files, which the run reads while it writes the grid.

@@ -13,7 +13,8 @@ namespace kelvane {
 
 // Starts the graphics display: chooses and sets the mode from the requested
 // video letter (first start) or sets the chosen mode again (later starts),
-// then builds and loads the palette. Ends the run with its message on failure.
+// then builds and loads the palette. Throws an Error (ErrorKind::display) on
+// failure.
 void graphics_start();
 
 // Returns to the text screen (cleared). Safe to call any number of times.
@@ -34,11 +35,30 @@ struct ScreenPoint {
   float y;
 };
 
+// The oblique relief view of a grid: its settings and the view's own fields,
+// each computed in double from float32 fields and stored back as float32.
+struct ViewTransform : GridSettings {
+  float mid_z = 0.0f;        // (max_z + min_z) * 0.5
+  float mid_lat = 0.0f;      // (lower_right_lat + upper_left_lat) * 0.5
+  float mid_lon = 0.0f;      // (upper_left_lon + lower_right_lon) * 0.5
+  float cos_mid_lat = 0.0f;  // cos(mid_lat * degree_to_radian)
+  float scale = 0.0f;        // screen pixels per degree
+  float z_scale = 0.0f;      // screen pixels per Z unit
+};
+
+// Screen pixels that the whole Z range spans on the progress screen.
+constexpr double relief_height = 128.0;
+
+// The view of grid s on the screen the first start fixed: the centre, the Z
+// fields and the fitted scale. When every contour value is the same, z_scale
+// is 0: the view is drawn without relief instead of dividing by zero.
+ViewTransform make_view_transform(const GridSettings& s);
+
 // Screen position of a map point lifted by its value z.
-ScreenPoint map_to_screen(const GridSettings& s, float lat, float lon, float z);
+ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z);
 
 // Fits s.scale to the screen (s.scale must be 1.0 on entry).
-void setup_screen_scale(GridSettings& s);
+void setup_screen_scale(ViewTransform& s);
 
 // ---- progress screen ----
 
@@ -52,7 +72,7 @@ enum class Banner {
 };
 
 // Background, grid box and legend: the screen before the first phase.
-void draw_initial_screen(const GridSettings& s, int spline_border);
+void draw_initial_screen(const ViewTransform& s, int spline_border);
 
 void show_banner(Banner banner);
 

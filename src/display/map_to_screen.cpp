@@ -27,7 +27,21 @@ bool usable_quotient(double numerator, double difference, float& quotient) {
 
 // Pure: reads only s and the screen size, which the first start fixes for the
 // run, so the passes may call it from any thread.
-ScreenPoint map_to_screen(const GridSettings& s, float lat, float lon, float z) {
+ViewTransform make_view_transform(const GridSettings& grid) {
+  ViewTransform s;
+  static_cast<GridSettings&>(s) = grid;
+  s.mid_lon = float((double(s.upper_left_lon) + double(s.lower_right_lon)) * 0.5);
+  s.mid_lat = float((double(s.lower_right_lat) + double(s.upper_left_lat)) * 0.5);
+  s.cos_mid_lat = float(std::cos(double(s.mid_lat) * degree_to_radian));
+  s.mid_z = float((double(s.max_z) + double(s.min_z)) * 0.5);
+  const double range = double(s.max_z) - double(s.min_z);
+  s.z_scale = range != 0.0 ? float(relief_height / range) : 0.0f;
+  s.scale = 1.0f;
+  setup_screen_scale(s);
+  return s;
+}
+
+ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z) {
   const auto half_width = static_cast<int16_t>(screen_width()) / 2;
   const auto half_height = static_cast<int16_t>(screen_height()) / 2;
   const float dx = static_cast<float>((static_cast<double>(lon) - s.mid_lon) * s.cos_mid_lat);
@@ -45,8 +59,8 @@ ScreenPoint map_to_screen(const GridSettings& s, float lat, float lon, float z) 
 // mapped at mid_z with scale 1.0. A candidate whose corner difference is 0
 // (a grid of one line, or spacings of 0) or whose quotient is not finite is
 // not used; when neither candidate can be used the scale stays 1.0.
-void setup_screen_scale(GridSettings& s) {
-  GridSettings unit = s;
+void setup_screen_scale(ViewTransform& s) {
+  ViewTransform unit = s;
   unit.scale = 1.0f;
   const ScreenPoint north_west = map_to_screen(unit, s.upper_left_lat, s.upper_left_lon, s.mid_z);
   const ScreenPoint south_east = map_to_screen(unit, s.lower_right_lat, s.lower_right_lon, s.mid_z);

@@ -43,7 +43,7 @@ BannerStyle banner_style(Banner banner) {
   return {"", 0, 0, 0, 0, 0, 0};
 }
 
-void draw_grid_box(const GridSettings& s) {
+void draw_grid_box(const ViewTransform& s) {
   const ScreenPoint top[4] = {
       map_to_screen(s, s.upper_left_lat, s.upper_left_lon, s.max_z),
       map_to_screen(s, s.upper_left_lat, s.lower_right_lon, s.max_z),
@@ -70,7 +70,7 @@ void draw_legend(int spline_border) {
   }
 }
 
-void draw_initial_screen(const GridSettings& s, int spline_border) {
+void draw_initial_screen(const ViewTransform& s, int spline_border) {
   draw_box(background_colour, 0, 0, screen_width(), screen_height());
   draw_grid_box(s);
   draw_legend(spline_border);

@@ -3,8 +3,8 @@
 // profile of every evaluated grid line.
 #pragma once
 
-#include "display/display.h"
 #include "core/grid_settings.h"
+#include "display/display.h"
 
 namespace kelvane {
 
@@ -30,7 +30,7 @@ BannerStyle banner_style(Banner banner);
 
 // The twelve edges of the grid's bounding box: the top face at max_z, the
 // bottom face at min_z and the four uprights, in colour 0.
-void draw_grid_box(const GridSettings& s);
+void draw_grid_box(const ViewTransform& s);
 
 // The marker legend: the violation entry, and the extrapolation entry only
 // when the spline border is off.

@@ -47,8 +47,8 @@ const VideoState& video_state();
 // of the type now set. The first call reads the choice files, starts the
 // adapter (the window system when a display is reachable), tests the types
 // from the requested row downward and fixes the screen size; later calls only
-// set the same mode again. On failure it restores the text screen, prints its
-// message on standard output and ends the run with status 1.
+// set the same mode again. A failure throws an Error (ErrorKind::display)
+// with its message.
 char mode_select(char requested);
 
 // Test of a type's availability. Without a replacement: in a live window a

@@ -1,6 +1,7 @@
 // The start of the graphics display and the return to text.
 #include <cstdio>
 
+#include "core/error.h"
 #include "display/choice_files.h"
 #include "display/display.h"
 #include "display/palette.h"
@@ -8,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/window.h"
-#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -58,11 +58,12 @@ bool boot_adapter() {
   return true;
 }
 
+// A failure of the start: the message, in which %c stands for the letter.
 [[noreturn]] void fail_start(const char* format, char letter) {
-  restore_text_screen();
-  std::printf(format, letter);
-  std::fflush(stdout);
-  end_run(exit_failure);
+  std::string text = format;
+  const size_t at = text.find("%c");
+  if (at != std::string::npos) text.replace(at, 2, std::string(1, letter));
+  throw Error(ErrorKind::display, text);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "display/display.h"
 #include "core/byte_order.h"
-#include "app/run_end.h"
+#include "core/error.h"
+#include "core/grid_settings.h"
 
 namespace kelvane {
 
@@ -12,15 +12,12 @@ namespace {
 
 // A directory opens for reading here but holds no data: it counts as a file
 // that cannot be opened.
-FileHandle open_or_end(const std::string& name) {
+FileHandle open_or_fail(const std::string& name) {
   struct stat st {};
   FileHandle f(stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
                    ? nullptr
                    : std::fopen(name.c_str(), "rb"));
-  if (!f) {
-    std::printf("could not open '%s'\n", name.c_str());
-    end_run(exit_failure);
-  }
+  if (!f) throw Error(ErrorKind::input_open, "could not open '" + name + "'\n");
   return f;
 }
 
@@ -37,32 +34,27 @@ void open_contour_files(const std::string& base, ContourFileSet& files) {
   files.bin_name = base + ".bin";
   files.hdr_name = base + ".hdr";
   files.atr_name = base + ".atr";
-  files.bin = open_or_end(files.bin_name);
-  files.hdr = open_or_end(files.hdr_name);
-  files.atr = open_or_end(files.atr_name);
+  files.bin = open_or_fail(files.bin_name);
+  files.hdr = open_or_fail(files.hdr_name);
+  files.atr = open_or_fail(files.atr_name);
 }
 
 int32_t scan_attributes(ContourFileSet& files, GridSettings& s) {
   std::FILE* f = files.atr.get();
   std::rewind(f);
   int32_t v = 0;
-  if (!read_i32(f, v)) {
-    restore_text_screen();
-    std::printf("No contour value could be read from '%s': the file is empty.\n",
-                files.atr_name.c_str());
-    end_run(exit_failure);
-  }
+  if (!read_i32(f, v))
+    throw Error(ErrorKind::data_set, "No contour value could be read from '" + files.atr_name +
+                                         "': the file is empty.\n");
   // -9999 is the missing-data marker truncated to an integer.
   constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
   const int32_t first = v;
   int32_t max = v, min = v;
   int32_t step = no_attribute_step;
   do {
-    if (v == missing_attribute) {
-      restore_text_screen();
-      std::printf("attribute (%ld) = MISSING_DATA_VALUE\n", long(v));
-      end_run(exit_failure);
-    }
+    if (v == missing_attribute)
+      throw Error(ErrorKind::data_set,
+                  "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
     if (v > max) max = v;
     if (v < min) min = v;
     const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;

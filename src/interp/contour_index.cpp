@@ -102,7 +102,6 @@ thread_local std::vector<int32_t> long_candidates;
 template <typename Axis>
 int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, float g,
                    CrossingList& list, int limit) {
-  list.count = 0;
   if (std::isnan(g)) return 0;
   if (list.positions.size() < size_t(limit)) {
     list.positions.resize(size_t(limit));
@@ -131,7 +130,6 @@ int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, floa
   }
   for (; next_from_tree != from_tree.end(); ++next_from_tree)
     if (!take(*next_from_tree)) return too_many_crossings;
-  list.count = count;
   return count;
 }
 

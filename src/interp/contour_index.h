@@ -66,11 +66,6 @@ struct ContourIndex {
   ContourAxisIndex longitude;                // compared coordinate lon: longitude lines
 };
 
-// What a search returns instead of a count when the grid line has as many
-// crossings as the limit: the walk's "Too many hits\n" condition. The caller
-// prints the message and ends the run.
-constexpr int too_many_crossings = -1;
-
 // Builds the index of a loaded data set with up to `threads` threads (1 or
 // less: on the caller's thread alone). The layout of the buckets may differ
 // with the number of threads, the searches' results never do.
@@ -80,8 +75,8 @@ constexpr int too_many_crossings = -1;
 ContourIndex build_contour_index(ContourData data, int threads = 1);
 
 // Fills list with the crossings of latitude line phi, exactly those of the
-// file walk and in its order, and returns their count (also stored in
-// list.count). Returns too_many_crossings, with list.count 0 and the entries
+// file walk and in its order, and returns their count. Returns
+// too_many_crossings, with the entries
 // unspecified, when the crossings number limit or more, where the walk stops
 // the run; so with limit 5000 at most 4999 are returned. limit must be at
 // least 1; the list is grown when it has room for fewer than limit entries.

@@ -49,8 +49,7 @@ int order_crossings(CrossingList& list, int n) {
   });
   reorder_by_index(list.values.data(), index, n, work.scratch.data());
   reorder_by_index(list.positions.data(), index, n, work.scratch.data());
-  list.count = merge_equal_positions(list.positions.data(), list.values.data(), n);
-  return list.count;
+  return merge_equal_positions(list.positions.data(), list.values.data(), n);
 }
 
 }  // namespace kelvane

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "display/display.h"
 #include "core/byte_order.h"
-#include "platform/console.h"
-#include "app/run_end.h"
+#include "core/error.h"
 
 namespace kelvane {
 
@@ -14,11 +12,8 @@ namespace {
 
 enum class Axis { latitude, longitude };
 
-// Ends the run with a message about the data set's files.
 [[noreturn]] void data_set_fault(const std::string& message) {
-  restore_text_screen();
-  std::fputs(message.c_str(), stdout);
-  end_run(exit_failure);
+  throw Error(ErrorKind::data_set, message);
 }
 
 void read_exact(std::FILE* f, void* buf, size_t n, const std::string& file, const char* what,
@@ -26,7 +21,8 @@ void read_exact(std::FILE* f, void* buf, size_t n, const std::string& file, cons
   if (std::fread(buf, 1, n, f) != n) data_set_fault(short_read_message(what, line, file));
 }
 
-int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list, int limit) {
+int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list, int limit,
+                   const StopCheck& stop) {
   std::rewind(files.bin.get());
   std::rewind(files.hdr.get());
   std::rewind(files.atr.get());
@@ -38,7 +34,7 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
   std::vector<unsigned char> points;
   int count = 0;
   for (int k = 0; k < line_count; ++k) {
-    if (escape_requested()) abandon_run();
+    if (stop && stop()) throw Error(ErrorKind::cancelled, "");
     unsigned char header[line_header_size];
     read_exact(files.hdr.get(), header, sizeof header, files.hdr_name, "the header", k);
     unsigned char attribute_bytes[4];
@@ -89,31 +85,25 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
         list.values[count] = value;
         ++count;
       }
-      if (count >= limit) too_many_hits();
+      if (count >= limit) return too_many_crossings;
       c_prev = c;
       q_prev = q;
     }
     if (got < size_t(point_count)) data_set_fault(short_read_message("a point", k, files.bin_name));
   }
-  list.count = count;
   return count;
 }
 
 }  // namespace
 
-void too_many_hits() {
-  restore_text_screen();
-  std::fputs("Too many hits\n", stdout);
-  end_run(exit_failure);
+int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit,
+                               const StopCheck& stop) {
+  return find_crossings(files, Axis::latitude, phi, list, limit, stop);
 }
 
-int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit) {
-  return find_crossings(files, Axis::latitude, phi, list, limit);
-}
-
-int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingList& list,
-                                int limit) {
-  return find_crossings(files, Axis::longitude, lambda, list, limit);
+int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingList& list, int limit,
+                                const StopCheck& stop) {
+  return find_crossings(files, Axis::longitude, lambda, list, limit, stop);
 }
 
 }  // namespace kelvane

@@ -11,19 +11,27 @@
 // of discovery: contour line by line, point by point.
 #pragma once
 
+#include <functional>
+
 #include "input/contour_files.h"
 #include "interp/crossing_list.h"
 
 namespace kelvane {
 
-// Fills list with the crossings of latitude line phi and returns their count.
-// Stops the run with "Too many hits\n" when the count reaches limit, with a
-// message naming the file when a read comes up short, and abandons it when
-// Esc is pressed (polled once per contour line).
-int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit);
+// Asked once per contour line, before its header is read: true stops the
+// search with an Error of kind cancelled.
+using StopCheck = std::function<bool()>;
+
+// Fills list with the crossings of latitude line phi and returns their count,
+// or too_many_crossings once the count reaches limit. A read that comes up
+// short, an offset outside the point file or a point that is not a finite
+// number throws an Error (ErrorKind::data_set) whose text names the file.
+int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit,
+                               const StopCheck& stop = {});
 
 // The same for longitude line lambda.
-int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingList& list, int limit);
+int find_crossings_at_longitude(ContourFileSet& files, float lambda, CrossingList& list, int limit,
+                                const StopCheck& stop = {});
 
 // The crossing position inside a segment from (c0, q0) to (c1, q1) whose
 // compared coordinate c passes g strictly between its ends. The order of the
@@ -34,8 +42,5 @@ inline float latitude_crossing_position(double c0, double q0, double c1, double 
 inline float longitude_crossing_position(double c0, double q0, double c1, double q1, double g) {
   return float(q0 + (g - c0) / (c1 - c0) * (q1 - q0));
 }
-
-// Ends the run because a search found too many crossings on one line.
-[[noreturn]] void too_many_hits();
 
 }  // namespace kelvane

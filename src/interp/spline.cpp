@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/display.h"
-#include "app/run_end.h"
+#include "core/error.h"
 #include "core/grid_settings.h"
 
 namespace kelvane {
@@ -63,11 +62,7 @@ int splint(const float* xa, const float* ya, const float* y2a, int n, float x, f
       lo = k;
   }
   const float h = float(double(xa[hi]) - xa[lo]);
-  if (h == 0.0f) {
-    restore_text_screen();
-    std::fputs("Bad XA input to routine 'splint()'\n\n", stdout);
-    end_run(exit_failure);
-  }
+  if (h == 0.0f) throw Error(ErrorKind::spline, "Bad XA input to routine 'splint()'\n\n");
   const float a = float((double(xa[hi]) - x) / h);
   const float b = float((double(x) - xa[lo]) / h);
   const double cubic = ((double(a) * a - 1.0) * a * y2a[lo] + (double(b) * b - 1.0) * b * y2a[hi]) *

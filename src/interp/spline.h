@@ -49,7 +49,7 @@ constexpr int spline_violated = -1;  // it broke them (clamped when iso_v is 1)
 // any clamping, and the value is checked against the limits of its interval:
 // between equal values, within +-tolerance of that value; otherwise within the
 // two values, inclusive. While iso_v is 1 a value that breaks them is clamped.
-// Ends the run on an interval of zero width.
+// Throws an Error (ErrorKind::spline) on an interval of zero width.
 int splint(const float* xa, const float* ya, const float* y2a, int n, float x, float* value,
            float* distance, float tolerance, int iso_v);
 

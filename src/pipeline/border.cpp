@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "display/display.h"
-#include "app/run_end.h"
+#include "core/error.h"
+#include "core/work_files.h"
+#include "pipeline/pipeline_state.h"
 
 namespace kelvane {
 
@@ -16,61 +17,52 @@ bool write_edge_value(std::FILE* f, int64_t record, int edge, float z) {
   return std::fwrite(&z, sizeof z, 1, f) == 1;
 }
 
-// Splines one edge and writes its values into field `edge` of the records.
-void write_edge(PipelineState& st, LineKind kind, float g, int edge, int64_t nodes,
-                bool needs_three, const char* too_few, const char* unwritten) {
+// Splines one edge and stores its values into field `edge` of the records,
+// in memory and in the file.
+void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineKind kind, float g,
+                int edge, int64_t nodes, bool needs_three, const char* too_few,
+                const char* unwritten) {
   LineNodes line;
   evaluate_line_at(st.lines, kind, g, nullptr, st.scratch[0], line);
   raise_line_failure(line.failure);
-  if (needs_three && line.crossings_found < 3) fatal_exit(too_few);
-  for (int64_t i = 0; i < nodes; ++i)
-    if (!write_edge_value(st.border.get(), i, edge, line.z[size_t(i)])) fatal_exit(unwritten);
+  if (needs_three && line.crossings_found < 3) throw Error::framed(ErrorKind::border, too_few);
+  for (int64_t i = 0; i < nodes; ++i) {
+    const float z = line.z[size_t(i)];
+    if (!write_edge_value(border.file.get(), i, edge, z))
+      throw Error::framed(ErrorKind::output, unwritten);
+    BorderEntries& record = table.records[size_t(i)];
+    (edge == 0 ? record.first : record.second) = z;
+  }
+  // A full disk shows when the buffered values reach the file.
+  if (std::fflush(border.file.get()) != 0) throw Error::framed(ErrorKind::output, unwritten);
 }
 
 }  // namespace
 
-void border_latitude_edges(PipelineState& st) {
+BorderTable border_latitude_edges(PipelineState& st, BorderFile& border) {
   const GridSettings& s = st.s;
-  show_banner(Banner::making_border);
-  st.border.reset(std::fopen(border_work_file, "w+b"));
-  if (!st.border) {
-    restore_text_screen();
-    std::fputs("Spline Border selected and 'temp file could not be opened.\n\n", stdout);
-    end_run(exit_failure);
-  }
-  write_edge(st, LineKind::latitude_line, s.upper_left_lat, 0, s.nlon, true,
+  st.observer->phase(Phase::making_border);
+  border.file.reset(std::fopen(border_work_file, "w+b"));
+  if (!border.file)
+    throw Error(ErrorKind::output,
+                "Spline Border selected and 'temp file could not be opened.\n\n");
+  BorderTable table{true, std::vector<BorderEntries>(size_t(s.nlon))};
+  write_edge(st, border, table, LineKind::latitude_line, s.upper_left_lat, 0, s.nlon, true,
              "Not enough points at lat0", "Could not write Z for lat0.\n");
-  write_edge(st, LineKind::latitude_line, s.lower_right_lat, 1, s.nlon, true,
+  write_edge(st, border, table, LineKind::latitude_line, s.lower_right_lat, 1, s.nlon, true,
              "Not enough points at lat1", "Could not write Z for lat1.\n");
-  std::rewind(st.border.get());
+  return table;
 }
 
-void border_longitude_edges(PipelineState& st) {
+BorderTable border_longitude_edges(PipelineState& st, BorderFile& border) {
   const GridSettings& s = st.s;
-  show_banner(Banner::making_border);
-  std::rewind(st.border.get());
-  write_edge(st, LineKind::longitude_line, s.upper_left_lon, 0, s.nlat, false, nullptr,
-             "Could not write Z for lon0.\n");
-  write_edge(st, LineKind::longitude_line, s.lower_right_lon, 1, s.nlat, false, nullptr,
-             "Could not write Z for lon1.\n");
-  std::rewind(st.border.get());
-}
-
-BorderTable read_border_table(PipelineState& st, int64_t lines) {
-  BorderTable t;
-  if (!st.values->spline_border) return t;
-  t.on = true;
-  t.records.reserve(size_t(lines));
-  for (int64_t i = 0; i < lines; ++i) {
-    float v[2];
-    if (std::fread(v, sizeof(float), 2, st.border.get()) < 2) break;
-    t.records.push_back({v[0], v[1]});
-  }
-  return t;
-}
-
-void BorderTable::check_line(int64_t i) const {
-  if (on && size_t(i) >= records.size()) fatal_exit("Could not read from 'border.tmp'.");
+  st.observer->phase(Phase::making_border);
+  BorderTable table{true, std::vector<BorderEntries>(size_t(s.nlat))};
+  write_edge(st, border, table, LineKind::longitude_line, s.upper_left_lon, 0, s.nlat, false,
+             nullptr, "Could not write Z for lon0.\n");
+  write_edge(st, border, table, LineKind::longitude_line, s.lower_right_lon, 1, s.nlat, false,
+             nullptr, "Could not write Z for lon1.\n");
+  return table;
 }
 
 }  // namespace kelvane

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "display/display.h"
+#include "core/error.h"
 #include "pipeline/ordered_lines.h"
-#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -39,7 +38,7 @@ namespace {
 
 FileHandle open_or_fail(const std::string& name, const char* mode, const std::string& message) {
   FileHandle f(std::fopen(name.c_str(), mode));
-  if (!f) fatal_exit(message);
+  if (!f) throw Error::framed(ErrorKind::output, message);
   return f;
 }
 
@@ -65,20 +64,26 @@ struct CombinedRange {
   }
 };
 
+[[noreturn]] void not_written(const std::string& name) {
+  throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
+}
+
 }  // namespace
 
-void combine_passes(PipelineState& st) {
+CombinedGrid combine_passes(PipelineState& st, GridOutputs& outputs) {
   const GridSettings& s = st.s;
-  const std::string& out = st.values->output_name;
-  st.temp1 = open_or_fail(longitude_work_file, "rb", "Could not open 'temp1.d32' to read.");
-  st.temp2 = open_or_fail(latitude_work_file, "rb", "Could not open 'temp2.d32' to read.");
+  const std::string& out = st.options->output_name;
+  const FileHandle temp1 =
+      open_or_fail(longitude_work_file, "rb", "Could not open 'temp1.d32' to read.");
+  const FileHandle temp2 =
+      open_or_fail(latitude_work_file, "rb", "Could not open 'temp2.d32' to read.");
   // The labels of an earlier run would describe the grid while it is being
   // rewritten; they are written anew once the grid is complete.
   std::remove((out + ".lbs").c_str());
   std::remove((out + ".vrt").c_str());
   std::remove(image_label_file);
-  st.grid = open_or_fail(out + ".d32", "wb", "Could not open '" + out + ".d32' to write.");
-  st.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
+  outputs.grid = open_or_fail(out + ".d32", "wb", "Could not open '" + out + ".d32' to write.");
+  outputs.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
 
   const size_t nlon = size_t(s.nlon);
   const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1, size_t(s.nlat));
@@ -88,13 +93,14 @@ void combine_passes(PipelineState& st) {
   const float range = float(double(s.max_z) - double(s.min_z));
   std::vector<CombinedRange> partial(size_t(st.threads));
   CombinedRange grid_range;
-  progress_begin("combining rows", s.nlat);
+  CombinedGrid result;
+  st.observer->progress_begin("combining rows", s.nlat);
   for (int64_t first = 0; first < s.nlat; first += int64_t(block_rows)) {
     const size_t want = std::min<size_t>(block_rows, size_t(s.nlat - first));
     // Rows are read a block at a time; the rows before a short one are still
     // combined and written, as when reading row by row.
-    const size_t got1 = std::fread(rows1.data(), sizeof(NodeSample), want * nlon, st.temp1.get());
-    const size_t got2 = std::fread(rows2.data(), sizeof(NodeSample), want * nlon, st.temp2.get());
+    const size_t got1 = std::fread(rows1.data(), sizeof(NodeSample), want * nlon, temp1.get());
+    const size_t got2 = std::fread(rows2.data(), sizeof(NodeSample), want * nlon, temp2.get());
     const size_t complete = std::min({want, got1 / nlon, got2 / nlon});
     std::fill(partial.begin(), partial.end(), CombinedRange{});
     run_in_parallel(int64_t(complete * nlon), st.threads, [&](int64_t begin, int64_t end, int w) {
@@ -110,25 +116,27 @@ void combine_passes(PipelineState& st) {
     // The parts follow one another in node order, so taking their extremes
     // in that order keeps the first of equal extremes, like a scan would.
     for (const CombinedRange& p : partial) {
-      st.coincided_extrapolations += p.coincided;
+      result.coincided += p.coincided;
       grid_range.add(p.max);
       grid_range.add(p.min);
     }
     const size_t values = complete * nlon;
-    if (std::fwrite(grid_rows.data(), sizeof(float), values, st.grid.get()) < values)
-      fatal_exit("Could not write to '" + out + ".d32'");
-    if (std::fwrite(image_rows.data(), 1, values, st.image.get()) < values)
-      fatal_exit("Could not write to 'temp.dat'");
+    if (std::fwrite(grid_rows.data(), sizeof(float), values, outputs.grid.get()) < values)
+      not_written(out + ".d32");
+    if (std::fwrite(image_rows.data(), 1, values, outputs.image.get()) < values)
+      not_written(image_file);
     if (complete < want)
-      fatal_exit(got1 / nlon == complete ? "Hit EOF on 'temp1.d32'\n" : "Hit EOF on 'temp2.d32'\n");
-    progress_advance(first + int64_t(want));
+      throw Error::framed(ErrorKind::output, got1 / nlon == complete ? "Hit EOF on 'temp1.d32'\n"
+                                                                     : "Hit EOF on 'temp2.d32'\n");
+    st.observer->progress(first + int64_t(want));
   }
   // Both ends of the range stay the missing value when no node has a value.
-  st.grid_max_z = grid_range.max;
-  st.grid_min_z = grid_range.min;
+  result.max_z = grid_range.max;
+  result.min_z = grid_range.min;
   // The last rows still sit in the streams' buffers: a full disk shows here.
-  if (std::fflush(st.grid.get()) != 0) fatal_exit("Could not write to '" + out + ".d32'");
-  if (std::fflush(st.image.get()) != 0) fatal_exit("Could not write to 'temp.dat'");
+  if (std::fflush(outputs.grid.get()) != 0) not_written(out + ".d32");
+  if (std::fflush(outputs.image.get()) != 0) not_written(image_file);
+  return result;
 }
 
 }  // namespace kelvane

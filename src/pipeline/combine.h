@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/file_handle.h"
 #include "pipeline/pipeline_state.h"
 
 namespace kelvane {
@@ -27,9 +28,22 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
 // is 0.
 uint8_t image_byte(float v, float min_z, float range);
 
-// Opens "temp1.d32", "temp2.d32", <out>.d32 and "temp.dat" and writes the
-// grid and the image row by row, keeping the grid's range. The four files are
-// left open for the end of the run.
-void combine_passes(PipelineState& st);
+// The grid and the image, open for writing until the end of the run.
+struct GridOutputs {
+  FileHandle grid;   // <out>.d32
+  FileHandle image;  // temp.dat
+};
+
+// The grid's range (both ends MISSING_DATA_VALUE when no node has a value)
+// and the nodes that neither pass gave a value.
+struct CombinedGrid {
+  float max_z = MISSING_DATA_VALUE;
+  float min_z = MISSING_DATA_VALUE;
+  int32_t coincided = 0;
+};
+
+// Reads "temp1.d32" and "temp2.d32", opens <out>.d32 and "temp.dat" into out
+// and writes the grid and the image row by row, flushed.
+CombinedGrid combine_passes(PipelineState& st, GridOutputs& out);
 
 }  // namespace kelvane

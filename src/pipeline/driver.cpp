@@ -1,81 +1,73 @@
 #include "pipeline/driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "display/display.h"
+#include "core/error.h"
+#include "core/grid_positions.h"
 #include "input/contour_loader.h"
 #include "interp/contour_index.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
-#include "core/grid_positions.h"
 #include "pipeline/labels.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
-#include "pipeline/ordered_lines.h"
 #include "pipeline/pipeline_state.h"
-#include "pipeline/run_report.h"
 #include "pipeline/vrt_sidecar.h"
-#include "platform/console.h"
-#include "app/run_end.h"
 
 namespace kelvane {
 
 namespace {
 
-// KELVANE_SEARCH=walk: search the files for every grid line, as a reference.
-bool walk_requested() {
-  const char* v = std::getenv("KELVANE_SEARCH");
-  return v && std::string(v) == "walk";
+FileHandle open_work_file(const char* name) {
+  FileHandle f(std::fopen(name, "wb"));
+  if (!f)
+    throw Error::framed(ErrorKind::output, std::string("Could not open '") + name + "' to write.");
+  return f;
 }
 
-// KELVANE_TIMINGS=1: the wall time of each phase on standard error.
-struct PhaseTimer {
-  bool on = std::getenv("KELVANE_TIMINGS") != nullptr;
-  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-  void lap(const char* phase) {
-    const auto now = std::chrono::steady_clock::now();
-    if (on)
-      std::fprintf(stderr, "kelvane: %-15s %8.3f s\n", phase,
-                   std::chrono::duration<double>(now - last).count());
-    last = now;
-  }
-};
+// Closes a pass's work file; its last bytes reach the disk here.
+void close_work_file(FileHandle& f, const char* name) {
+  if (std::fclose(f.release()) != 0)
+    throw Error::framed(ErrorKind::output,
+                        std::string("Could not write to '") + name + "'.  Disk may be full.\n\n");
+}
+
+// Closes an output file, which fails when its data cannot be stored.
+void close_output(FileHandle& f, const std::string& name) {
+  if (f && std::fclose(f.release()) != 0)
+    throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
+}
 
 }  // namespace
 
-size_t node_buffer_nodes(const GridSettings& s) {
-  size_t nodes = default_node_buffer_nodes;
-  if (const char* v = std::getenv("KELVANE_NODE_BUFFER")) {
-    const long long n = std::atoll(v);
-    if (n > 0) nodes = size_t(n);
-  }
+size_t node_buffer_nodes(const GridSettings& s, size_t requested) {
+  const size_t nodes = requested > 0 ? requested : default_node_buffer_nodes;
   const size_t column = size_t(s.nlat);
   const size_t grid = column * size_t(s.nlon);
   return std::max(column, std::min(nodes, grid));
 }
 
-int run_pipeline(GridSettings s, const GridOptions& values, ContourFileSet& files) {
+void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
+                  ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
   PipelineState st;
   st.s = s;
-  st.values = &values;
-  st.latitudes = row_latitudes(s, values.exact_positions);
-  st.longitudes = column_longitudes(s, values.exact_positions);
-  st.node_buffer.resize(node_buffer_nodes(s));
+  st.options = &options;
+  st.observer = &observer;
+  st.latitudes = row_latitudes(s, options.exact_positions);
+  st.longitudes = column_longitudes(s, options.exact_positions);
+  st.node_buffer.resize(node_buffer_nodes(s, tuning.node_buffer_nodes));
   start_chunks(st);
-  PhaseTimer timer;
 
   // The crossings come from an index of the data set in memory. A data set
   // that does not load as a whole is searched by the walk over its files,
   // which fails (or not) exactly where it meets the fault.
   ContourIndex index;
   bool indexed = false;
-  const int threads = run_thread_count();
-  if (!walk_requested()) {
+  const int threads = std::max(1, tuning.threads);
+  if (!tuning.walk) {
     ContourData data;
     std::string load_error;
     if (load_contour_data(files, data, &load_error)) {
@@ -84,48 +76,53 @@ int run_pipeline(GridSettings s, const GridOptions& values, ContourFileSet& file
     }
   }
   st.lines.s = s;
-  st.lines.source = {&files, indexed ? &index : nullptr};
-  st.lines.tolerance = float(values.attribute_step);
-  st.lines.iso_v = values.IsoV;
+  st.lines.source = {&files, indexed ? &index : nullptr,
+                     [&observer] { return observer.stop_requested(); }};
+  st.lines.tolerance = float(options.attribute_step);
+  st.lines.iso_v = options.IsoV;
   st.lines.latitudes = &st.latitudes;
   st.lines.longitudes = &st.longitudes;
   st.threads = indexed ? threads : 1;
   st.scratch.resize(size_t(st.threads));
-  timer.lap("load");
+  observer.lap("load");
+  observer.start();
 
-  graphics_start();
-  draw_initial_screen(s, values.spline_border);
+  run.work_files.emplace();
+  FileHandle temp1 = open_work_file(longitude_work_file);
+  BorderFile border;
+  BorderTable longitude_border, latitude_border;
+  if (options.spline_border) longitude_border = border_latitude_edges(st, border);
+  observer.lap("border");
+  observer.phase(Phase::longitude_lines);
+  run.counts.longitude_violations = longitude_pass(st, longitude_border, temp1.get());
+  observer.lap("longitude pass");
+  close_work_file(temp1, longitude_work_file);
 
-  claim_pass_work_files();
-  console_on_interrupt(remove_pass_work_files);
-  st.temp1.reset(std::fopen(longitude_work_file, "wb"));
-  if (!st.temp1) fatal_exit("Could not open 'temp1.d32' to write.");
-  if (values.spline_border) border_latitude_edges(st);
-  timer.lap("border");
-  show_banner(Banner::processing_longitude);
-  longitude_pass(st);
-  timer.lap("longitude pass");
-  if (std::fclose(st.temp1.release()) != 0)
-    fatal_exit("Could not write to 'temp1.d32'.  Disk may be full.\n\n");
+  FileHandle temp2 = open_work_file(latitude_work_file);
+  if (options.spline_border) latitude_border = border_longitude_edges(st, border);
+  border.file.reset();
+  observer.lap("border");
+  observer.phase(Phase::latitude_lines);
+  run.counts.latitude_violations = latitude_pass(st, latitude_border, temp2.get());
+  observer.lap("latitude pass");
+  close_work_file(temp2, latitude_work_file);
 
-  st.temp2.reset(std::fopen(latitude_work_file, "wb"));
-  if (!st.temp2) fatal_exit("Could not open 'temp2.d32' to write.");
-  if (values.spline_border) border_longitude_edges(st);
-  timer.lap("border");
-  show_banner(Banner::processing_latitude);
-  latitude_pass(st);
-  timer.lap("latitude pass");
-  if (std::fclose(st.temp2.release()) != 0)
-    fatal_exit("Could not write to 'temp2.d32'.  Disk may be full.\n\n");
+  observer.phase(Phase::combining);
+  const CombinedGrid combined = combine_passes(st, run.outputs);
+  run.counts.coincided_extrapolations = combined.coincided;
+  run.counts.grid_max_z = combined.max_z;
+  run.counts.grid_min_z = combined.min_z;
+  observer.lap("combination");
+}
 
-  show_banner(Banner::combining);
-  combine_passes(st);
-  timer.lap("combination");
-  print_run_report(st);
-  write_label_files(s, values, st.grid_max_z, st.grid_min_z);
+void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run) {
+  if (run.work_files) run.work_files->remove();
+  close_output(run.outputs.grid, options.output_name + ".d32");
+  close_output(run.outputs.image, image_file);
+  write_label_files(s, options, run.counts.grid_max_z, run.counts.grid_min_z);
   std::string error;
-  if (!write_vrt_sidecar(s, values.output_name, &error)) fatal_exit(error);
-  return 1;
+  if (!write_vrt_sidecar(s, options.output_name, &error))
+    throw Error::framed(ErrorKind::output, error);
 }
 
 }  // namespace kelvane

@@ -1,12 +1,17 @@
-// The gridding run: progress screen, optional spline border, longitude pass
-// into "temp1.d32", latitude pass into "temp2.d32", their combination into
-// <out>.d32 and "temp.dat", the run report and the labels.
+// The gridding run: optional spline border, longitude pass into "temp1.d32",
+// latitude pass into "temp2.d32", their combination into <out>.d32 and
+// "temp.dat", then the labels. Progress, every evaluated line and the stop
+// request go through the caller's observer; every failure is an Error.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
-#include "input/contour_files.h"
 #include "core/grid_settings.h"
+#include "core/work_files.h"
+#include "input/contour_files.h"
+#include "pipeline/combine.h"
+#include "pipeline/observer.h"
 
 namespace kelvane {
 
@@ -14,13 +19,44 @@ namespace kelvane {
 // as fit are saved to "temp1.d32" at a time. Always at least one column.
 constexpr size_t default_node_buffer_nodes = size_t(1) << 22;
 
-// The node buffer's size for a grid: the default (or KELVANE_NODE_BUFFER, a
-// node count, for tests of the chunking), at least one column, and no more
-// than the whole grid.
-size_t node_buffer_nodes(const GridSettings& s);
+// How the run computes, beside what it computes.
+struct PipelineTuning {
+  int threads = 1;               // threads for the passes and the combination
+  bool walk = false;             // search the files for every grid line (the reference)
+  size_t node_buffer_nodes = 0;  // 0: default_node_buffer_nodes
+};
 
-// Runs the whole gridding run with the run's settings; returns 1 once the
-// labels are written. Every failure ends the run.
-int run_pipeline(GridSettings s, const GridOptions& values, ContourFileSet& files);
+// The node buffer's size for a grid: the requested count (0: the default), at
+// least one column, and no more than the whole grid.
+size_t node_buffer_nodes(const GridSettings& s, size_t requested);
+
+// What the passes and the combination counted.
+struct GridCounts {
+  int32_t longitude_violations = 0;
+  int32_t latitude_violations = 0;
+  int32_t coincided_extrapolations = 0;
+  float grid_max_z = MISSING_DATA_VALUE;
+  float grid_min_z = MISSING_DATA_VALUE;
+};
+
+// A computed grid before the end of the run: its counts, the pass work files
+// (removed when the record goes, whatever the way out) and the open outputs.
+struct GridRun {
+  GridCounts counts;
+  std::optional<PassWorkFiles> work_files;
+  GridOutputs outputs;
+};
+
+// Loads the data set (searched from memory unless tuning.walk or it does not
+// load whole), then runs the border, the two passes and the combination into
+// run. The outputs are written and flushed but left open; no label is
+// written yet.
+void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
+                  ContourFileSet& files, PipelineObserver& observer, GridRun& run);
+
+// The end of a computed run: removes the pass work files, closes the outputs
+// (a failure to store their last bytes is an Error) and writes the labels
+// and the GIS sidecar.
+void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run);
 
 }  // namespace kelvane

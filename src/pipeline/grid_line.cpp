@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "display/display.h"
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
 #include "interp/spline.h"
@@ -19,8 +18,8 @@ int search(const CrossingSource& source, LineKind kind, float g, CrossingList& l
                : find_crossings_at_latitude(*source.index, g, list, crossing_limit);
   }
   return kind == LineKind::longitude_line
-             ? find_crossings_at_longitude(*source.files, g, list, crossing_limit)
-             : find_crossings_at_latitude(*source.files, g, list, crossing_limit);
+             ? find_crossings_at_longitude(*source.files, g, list, crossing_limit, source.stop)
+             : find_crossings_at_latitude(*source.files, g, list, crossing_limit, source.stop);
 }
 
 int append_entry(CrossingList& list, int n, float position, float value) {
@@ -60,8 +59,6 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   const size_t nodes = along.size();
   out.z.resize(nodes);
   out.distance.resize(nodes);
-  out.x.resize(nodes);
-  out.y.resize(nodes);
   out.result.resize(nodes);
   // Latitude lines store their distances in degrees of latitude.
   const float factor = longitude_line ? 1.0f : line_factor(g);
@@ -79,10 +76,6 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
     out.result[j] = int8_t(result);
     out.z[j] = z;
     out.distance[j] = longitude_line ? distance : factor * distance;
-    const ScreenPoint p =
-        longitude_line ? map_to_screen(s, along[j], g, z) : map_to_screen(s, g, along[j], z);
-    out.x[j] = p.x;
-    out.y[j] = p.y;
   }
 }
 
@@ -94,7 +87,7 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
 }
 
 void raise_line_failure(LineFailure failure) {
-  if (failure == LineFailure::too_many_hits) too_many_hits();
+  if (failure == LineFailure::too_many_hits) throw too_many_hits_error();
 }
 
 }  // namespace kelvane

@@ -1,7 +1,7 @@
 // One grid line's evaluation, the same for both passes and the border edges:
 // the crossing search, the border entries, ordering and merging, the spline
-// with natural ends, and its value, distance, check result and screen
-// position at every node of the line. It reads only shared, unchanging state
+// with natural ends, and its value, distance and check result at every node
+// of the line. It reads only shared, unchanging state
 // and its own scratch, so lines can be evaluated on any thread; what the run
 // does with a line (drawing, counting, storing) happens in line order.
 #pragma once
@@ -9,18 +9,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/grid_settings.h"
 #include "input/contour_files.h"
 #include "interp/contour_index.h"
 #include "interp/crossing_list.h"
-#include "core/grid_settings.h"
+#include "interp/crossing_search.h"
 
 namespace kelvane {
 
 // Where a run finds its crossings: the in-memory index, or (without one) the
-// walk over the open files, which only the run's main thread may use.
+// walk over the open files, which only the run's main thread may use and
+// which asks `stop` once per contour line.
 struct CrossingSource {
   ContourFileSet* files = nullptr;
   const ContourIndex* index = nullptr;
+  StopCheck stop;
 };
 
 enum class LineKind {
@@ -60,15 +63,15 @@ enum class LineFailure {
 // A grid line's nodes, index j along the line. distance is as stored in the
 // work files: on latitude lines already times the line's cosine factor.
 struct LineNodes {
-  std::vector<float> z, distance, x, y;
+  std::vector<float> z, distance;
   std::vector<int8_t> result;
   int crossings_found = 0;  // count of the search, before border entries and merging
   LineFailure failure = LineFailure::none;
 };
 
-// Evaluates grid line i of the given kind (border may be null). With the
-// walk as source, a failure of the search ends the run from here; with the
-// index, out.failure reports it and the nodes are left unset.
+// Evaluates grid line i of the given kind (border may be null). When the
+// search finds too many crossings, out.failure says so and the nodes are left
+// unset; a fault of the data set met by the walk is thrown as an Error.
 void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const BorderEntries* border,
                         LineScratch& scratch, LineNodes& out);
 
@@ -77,7 +80,7 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
 void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
                       LineScratch& scratch, LineNodes& out);
 
-// Ends the run for a line whose evaluation failed.
+// Throws the Error of a line whose evaluation failed; nothing for none.
 void raise_line_failure(LineFailure failure);
 
 }  // namespace kelvane

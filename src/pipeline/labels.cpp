@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/error.h"
 #include "core/whole_file.h"
 #include "core/work_files.h"
-#include "app/run_end.h"
 
 namespace kelvane {
 
@@ -24,8 +24,9 @@ void append(std::string& out, const char* format, ...) {
 void write_label(const std::string& name, const std::string& text) {
   const WholeFileWrite w = write_whole_file(name, text);
   if (w.result == WholeFileResult::not_created)
-    fatal_exit("Could not open '" + name + "' to write.");
-  if (w.result != WholeFileResult::written) fatal_exit("Could not write to '" + name + "'.");
+    throw Error::framed(ErrorKind::output, "Could not open '" + name + "' to write.");
+  if (w.result != WholeFileResult::written)
+    throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'.");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace kelvane {
 
-// Writes "temp.lbl" and then <out>.lbs. Every failure to open, write or close
-// a label ends the run through fatal_exit.
+// Writes "temp.lbl" and then <out>.lbs. A failure to open, write or close a
+// label throws an Error (ErrorKind::output).
 void write_label_files(const GridSettings& s, const GridOptions& values, float grid_max_z,
                        float grid_min_z);
 

@@ -5,13 +5,16 @@
 // degrees of latitude.
 #pragma once
 
+#include <cstdio>
+
+#include "pipeline/border.h"
 #include "pipeline/pipeline_state.h"
 
 namespace kelvane {
 
-// Runs the pass. "temp2.d32" must be open for writing (and "border.tmp"
-// positioned at its start when the spline border is on).
-void latitude_pass(PipelineState& st);
+// Runs the pass into temp2, open for writing, and returns its isopleth
+// violations.
+int32_t latitude_pass(PipelineState& st, const BorderTable& border, std::FILE* temp2);
 
 // The line factor: cos(latitude * degree_to_radian) in double, as float32.
 float line_factor(float latitude);

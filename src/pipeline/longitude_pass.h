@@ -3,6 +3,9 @@
 // chunks of whole columns.
 #pragma once
 
+#include <cstdio>
+
+#include "pipeline/border.h"
 #include "pipeline/pipeline_state.h"
 
 namespace kelvane {
@@ -10,9 +13,8 @@ namespace kelvane {
 // Sets up the chunk state for the node buffer's size.
 void start_chunks(PipelineState& st);
 
-// Runs the pass, including the final save of the last chunk. "temp1.d32"
-// must be open for writing (and "border.tmp" positioned at its start when
-// the spline border is on).
-void longitude_pass(PipelineState& st);
+// Runs the pass into temp1, open for writing, including the final save of the
+// last chunk, and returns its isopleth violations.
+int32_t longitude_pass(PipelineState& st, const BorderTable& border, std::FILE* temp1);
 
 }  // namespace kelvane

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -137,15 +136,6 @@ void run_in_parallel(int64_t count, int threads,
   for (std::thread& t : workers) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
-}
-
-int run_thread_count() {
-  if (const char* v = std::getenv("KELVANE_THREADS")) {
-    const int n = std::atoi(v);
-    if (n > 0) return n;
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
 }
 
 }  // namespace kelvane

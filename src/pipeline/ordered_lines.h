@@ -35,8 +35,4 @@ LineBlocks line_blocks(int64_t nodes, int threads);
 void run_in_parallel(int64_t count, int threads,
                      const std::function<void(int64_t begin, int64_t end, int worker)>& part);
 
-// The thread count of the run: KELVANE_THREADS when it is a positive number,
-// otherwise the machine's cores.
-int run_thread_count();
-
 }  // namespace kelvane

@@ -1,14 +1,16 @@
-// The gridding run's state: one record, owned by run_pipeline, lent to each
+// The gridding run's state: one record, owned by the driver, lent to each
 // phase in turn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "input/contour_files.h"
-#include "pipeline/grid_line.h"
-#include "core/work_files.h"
 #include "core/grid_settings.h"
+#include "core/work_files.h"
+#include "input/contour_files.h"
+#include "pipeline/border.h"
+#include "pipeline/grid_line.h"
+#include "pipeline/observer.h"
 
 namespace kelvane {
 
@@ -23,7 +25,8 @@ struct ChunkState {
 
 struct PipelineState {
   GridSettings s;
-  const GridOptions* values = nullptr;
+  const GridOptions* options = nullptr;
+  PipelineObserver* observer = nullptr;
 
   // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
   // column c, as every pass and border edge steps them.
@@ -39,18 +42,6 @@ struct PipelineState {
   // The longitude pass's columns, saved to "temp1.d32" a chunk at a time.
   std::vector<NodeSample> node_buffer;
   ChunkState chunk;
-
-  int32_t longitude_violations = 0;
-  int32_t latitude_violations = 0;
-  int32_t coincided_extrapolations = 0;
-  float grid_max_z = MISSING_DATA_VALUE;
-  float grid_min_z = MISSING_DATA_VALUE;
-
-  FileHandle temp1;   // longitude pass
-  FileHandle temp2;   // latitude pass
-  FileHandle border;  // border values, only with the spline border
-  FileHandle grid;    // <out>.d32
-  FileHandle image;   // temp.dat
 };
 
 }  // namespace kelvane

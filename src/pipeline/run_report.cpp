@@ -2,10 +2,6 @@
 
 #include <cstdio>
 
-#include "display/display.h"
-#include "platform/console.h"
-#include "app/run_end.h"
-
 namespace kelvane {
 
 std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
@@ -34,36 +30,6 @@ std::string run_report_text(int32_t longitude_violations, int32_t latitude_viola
   }
   if (total > 0) t += "\n\n";
   return t;
-}
-
-namespace {
-
-// Closes an output file, ending the run when its data cannot be stored.
-void close_output(FileHandle& f, const std::string& name) {
-  if (f && std::fclose(f.release()) != 0) fatal_exit("Could not write to '" + name + "'");
-}
-
-}  // namespace
-
-void print_run_report(PipelineState& st) {
-  show_banner(Banner::hit_any_key);
-  if (st.values->save_picture) {
-    const std::string picture = st.values->output_name + ".png";
-    if (!save_screen_picture(picture)) fatal_exit("Could not write to '" + picture + "'.");
-  }
-  wait_key();
-  restore_text_screen();
-  progress_clear();
-  std::fputs(
-      run_report_text(st.longitude_violations, st.latitude_violations, st.coincided_extrapolations)
-          .c_str(),
-      stdout);
-  st.temp1.reset();
-  std::remove(longitude_work_file);
-  st.temp2.reset();
-  std::remove(latitude_work_file);
-  close_output(st.grid, st.values->output_name + ".d32");
-  close_output(st.image, image_file);
 }
 
 }  // namespace kelvane

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/display.h"
+
 using namespace kelvane;
 
 namespace {
@@ -59,7 +61,7 @@ TEST(CommandLine, SwitchWordsAreAcknowledged) {
       {"picture", with_positionals({"/P"}), "Progress Picture = 'out.png'\n", 0, 1},
   };
   for (const SwitchCase& c : cases) {
-    GridOptions v;
+    RunOptions v;
     testing::internal::CaptureStdout();
     scan_switches(c.args, v);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;
@@ -72,7 +74,7 @@ TEST(CommandLine, SwitchReadAsAPositionalStillActs) {
   // Eight positionals and "/b": the switch is the flexibility and turns the
   // border on.
   const Arguments args{"in", "out", "50", "-120", "0.5", "0.25", "11", "9", "/b"};
-  GridOptions v;
+  RunOptions v;
   GridSettings s;
   testing::internal::CaptureStdout();
   scan_switches(args, v);
@@ -124,27 +126,23 @@ TEST(CommandLine, SummaryFormats) {
             "        Flexibility = 0.5\n");
 }
 
-TEST(CommandLine, DerivedCentreAndZFields) {
+TEST(CommandLine, ZRangeLineAndTheViewsDerivedFields) {
   GridSettings s;
   GridOptions v;
   read_grid_arguments(with_positionals({}), s, v);
-  derive_centre(s);
-  EXPECT_EQ(s.mid_lat, 47.5f);
-  EXPECT_EQ(s.mid_lon, -119.0f);
-  EXPECT_EQ(s.cos_mid_lat, 0.6755902171134949f);
   s.min_z = 100;
   s.max_z = 1200;
   testing::internal::CaptureStdout();
-  derive_z_fields(s);
+  print_z_range(s);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "     Bin File Min Z = 100   Max Z = 1200\n");
-  EXPECT_EQ(s.mid_z, 650.0f);
-  EXPECT_EQ(s.z_scale, 0.11636363714933395f);
-  EXPECT_EQ(s.scale, 1.0f);
+  const ViewTransform t = make_view_transform(s);
+  EXPECT_EQ(t.mid_lat, 47.5f);
+  EXPECT_EQ(t.mid_lon, -119.0f);
+  EXPECT_EQ(t.cos_mid_lat, 0.6755902171134949f);
+  EXPECT_EQ(t.mid_z, 650.0f);
+  EXPECT_EQ(t.z_scale, 0.11636363714933395f);
   s.max_z = s.min_z;  // one contour value only: no relief, no division by zero
-  testing::internal::CaptureStdout();
-  derive_z_fields(s);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(s.z_scale, 0.0f);
+  EXPECT_EQ(make_view_transform(s).z_scale, 0.0f);
 }
 
 TEST(CommandLine, RefusesGridsWithoutLines) {

@@ -9,8 +9,8 @@ namespace {
 // The example grid: corner 50 / -120, dlat 0.5 x 11 lines, dlon 0.25 x 9
 // lines, Z from 200 to 1000, with the derived fields computed the way the
 // run derives them.
-GridSettings example_settings() {
-  GridSettings s;
+ViewTransform example_settings() {
+  ViewTransform s;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.dlat = 0.5f;
@@ -39,7 +39,7 @@ class MapToScreenTest : public DisplayTest {
     start('X');
     s_ = example_settings();
   }
-  GridSettings s_;
+  ViewTransform s_;
 };
 
 void expect_point(ScreenPoint p, double x, double y, const char* what) {

@@ -9,8 +9,8 @@ using namespace kelvane;
 
 namespace {
 
-GridSettings relief_settings() {
-  GridSettings s;
+ViewTransform relief_settings() {
+  ViewTransform s;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.lower_right_lat = 45.0f;
@@ -45,7 +45,7 @@ TEST_F(ProgressScreenTest, ScreenCoordinatesAreTruncatedTowardZero) {
 }
 
 TEST_F(ProgressScreenTest, InitialScreen) {
-  GridSettings s = relief_settings();
+  ViewTransform s = relief_settings();
   setup_screen_scale(s);
   draw_initial_screen(s, 0);
   // The eight corners of the grid box are ends of its lines.

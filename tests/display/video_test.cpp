@@ -1,8 +1,8 @@
 #include <set>
 
+#include "app/exit_policy.h"
 #include "display/choice_files.h"
 #include "display_fixture.h"
-#include "app/run_end.h"
 
 using namespace kelvane;
 
@@ -17,14 +17,16 @@ class VideoTest : public DisplayTest {
     });
   }
 
-  // Runs the first start, which must fail; returns what it printed.
+  // Runs the first start, which must fail, and reports its error as the
+  // program does; returns what was printed.
   std::string failed_start(char letter) {
     testing::internal::CaptureStdout();
     int status = -1;
     try {
       start(letter);
-    } catch (const RunEnd& end) {
-      status = end.status;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::display);
+      status = report_failure(error);
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, exit_failure);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
+#include "support/thrown_error.h"
 
 using namespace kelvane;
 
@@ -49,15 +49,7 @@ std::string scan_failure(const std::vector<int32_t>& attributes) {
   ContourFileSet files;
   open_contour_files(dir.file("set"), files);
   GridSettings s;
-  testing::internal::CaptureStdout();
-  try {
-    scan_attributes(files, s);
-  } catch (const RunEnd& e) {
-    EXPECT_EQ(e.status, exit_failure);
-    return testing::internal::GetCapturedStdout();
-  }
-  testing::internal::GetCapturedStdout();
-  return "(the run went on)";
+  return thrown_text([&] { scan_attributes(files, s); }, ErrorKind::data_set);
 }
 
 TEST(ContourFiles, MissingDataMarkerAnywhereEndsTheRun) {
@@ -78,10 +70,9 @@ TEST(ContourFiles, OpensInOrderAndStopsAtTheFirstMissingFile) {
     std::filesystem::remove(dir.file(std::string("set") + missing));
     if (std::string(missing) == ".bin") std::filesystem::remove(dir.file("set.atr"));
     ContourFileSet files;
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(open_contour_files(dir.file("set"), files), RunEnd);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "could not open '" + dir.file(std::string("set") + missing) + "'\n");
+    EXPECT_EQ(
+        thrown_text([&] { open_contour_files(dir.file("set"), files); }, ErrorKind::input_open),
+        "could not open '" + dir.file(std::string("set") + missing) + "'\n");
   }
 }
 
@@ -91,9 +82,7 @@ TEST(ContourFiles, DirectoryCannotBeOpenedAsAFile) {
   std::filesystem::remove(dir.file("set.hdr"));
   std::filesystem::create_directory(dir.file("set.hdr"));
   ContourFileSet files;
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(open_contour_files(dir.file("set"), files), RunEnd);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(thrown_text([&] { open_contour_files(dir.file("set"), files); }, ErrorKind::input_open),
             "could not open '" + dir.file("set.hdr") + "'\n");
 }
 

@@ -23,7 +23,6 @@
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "interp/crossing_search.h"
-#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
@@ -62,18 +61,14 @@ Found found_in(const CrossingList& list, int n) {
 
 Found walk(ContourFileSet& files, Search s, float g, int limit) {
   CrossingList list;
-  testing::internal::CaptureStdout();
-  try {
-    const int n = s == Search::latitude ? find_crossings_at_latitude(files, g, list, limit)
-                                        : find_crossings_at_longitude(files, g, list, limit);
-    testing::internal::GetCapturedStdout();
-    return found_in(list, n);
-  } catch (const RunEnd&) {
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many hits\n");
+  const int n = s == Search::latitude ? find_crossings_at_latitude(files, g, list, limit)
+                                      : find_crossings_at_longitude(files, g, list, limit);
+  if (n == too_many_crossings) {
     Found f;
     f.too_many = true;
     return f;
   }
+  return found_in(list, n);
 }
 
 Found indexed(const ContourIndex& index, Search s, float g, int limit) {
@@ -85,7 +80,6 @@ Found indexed(const ContourIndex& index, Search s, float g, int limit) {
     f.too_many = true;
     return f;
   }
-  EXPECT_EQ(list.count, n);
   return found_in(list, n);
 }
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/run_end.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
+#include "support/thrown_error.h"
 
 using namespace kelvane;
 
@@ -127,10 +127,37 @@ TEST(CrossingSearch, AcceptsOneCrossingLessThanTheLimit) {
   EXPECT_EQ(search({zigzag(4999)}, Search::latitude, 0).size(), 4999u);
 }
 
-TEST(CrossingSearch, StopsTheRunAtTheLimit) {
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(search({zigzag(5000)}, Search::latitude, 0), RunEnd);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many hits\n");
+TEST(CrossingSearch, ReportsTheLimitAsAValue) {
+  TempDir dir;
+  write_data_set(dir.path().string(), "set", {zigzag(5000)});
+  ContourFileSet files;
+  open_contour_files(dir.file("set"), files);
+  CrossingList list;
+  EXPECT_EQ(find_crossings_at_latitude(files, 0, list, crossing_limit), too_many_crossings);
+  EXPECT_EQ(too_many_hits_error().text(), "Too many hits\n");
+}
+
+TEST(CrossingSearch, AsksToStopOncePerContourLine) {
+  TempDir dir;
+  write_data_set(dir.path().string(), "set",
+                 {contour(1, {{10, 0}, {20, 10}}), contour(2, {{10, 1}, {20, 11}}),
+                  contour(3, {{10, 2}, {20, 12}})});
+  ContourFileSet files;
+  open_contour_files(dir.file("set"), files);
+  CrossingList list;
+  int asked = 0;
+  EXPECT_EQ(
+      find_crossings_at_latitude(files, 15, list, crossing_limit, [&] { return ++asked < 0; }), 3);
+  EXPECT_EQ(asked, 3);
+  asked = 0;
+  EXPECT_EQ(thrown_text(
+                [&] {
+                  find_crossings_at_latitude(files, 15, list, crossing_limit,
+                                             [&] { return ++asked == 2; });
+                },
+                ErrorKind::cancelled),
+            "");
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(CrossingSearch, ShortFilesEndTheRunNamingTheFile) {
@@ -161,23 +188,20 @@ TEST(CrossingSearch, ShortFilesEndTheRunNamingTheFile) {
     ContourFileSet files;
     open_contour_files(base, files);
     CrossingList list;
-    testing::internal::CaptureStdout();
-    try {
-      find_crossings_at_latitude(files, 15, list, crossing_limit);
-      ADD_FAILURE() << d.name << ": the run went on";
-    } catch (const RunEnd& e) {
-      EXPECT_EQ(e.status, exit_failure) << d.name;
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = thrown_text(
+        [&] { find_crossings_at_latitude(files, 15, list, crossing_limit); }, ErrorKind::data_set);
     EXPECT_NE(out.find("set" + std::string(d.extension) + "'"), std::string::npos)
         << d.name << ": " << out;
   }
 }
 
 TEST(CrossingSearch, RefusesPointsThatAreNotFinite) {
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(search({contour(1, {{10, 0}, {NAN, 5}, {20, 10}})}, Search::latitude, 15), RunEnd);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("not finite"), std::string::npos);
+  const std::string out = thrown_text(
+      [] {
+        search({contour(1, {{10, 0}, {NAN, 5}, {20, 10}})}, Search::latitude, 15);
+      },
+      ErrorKind::data_set);
+  EXPECT_NE(out.find("not finite"), std::string::npos) << out;
 }
 
 }  // namespace

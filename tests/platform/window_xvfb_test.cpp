@@ -185,7 +185,7 @@ TEST_F(WindowTest, WindowShowsTheScreen) {
   ASSERT_TRUE(video_state().windowed);
   EXPECT_EQ(current_video_letter(), 'X');
 
-  GridSettings s;
+  ViewTransform s;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.lower_right_lat = 45.0f;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_settings.h"
 #include "grid_snap.h"
-#include "app/command_line.h"
 
 namespace kelvane {
 

@@ -1,0 +1,29 @@
+# The program's two libraries, defined once for the program, the tests, the
+# benchmarks and the fuzz targets:
+#   <core>  the computing core (src/core, src/input, src/interp, src/pipeline):
+#           reads, searches, fits, grids and writes; never prints, never
+#           touches the console or the display; threads are its one dependency;
+#   <app>   the application beside it (src/app, src/display, src/platform):
+#           command line, run sequence, console, progress display (SDL2,
+#           libpng).
+# Extra arguments are compile options for both (the fuzz build's
+# instrumentation).
+function(kelvane_add_libraries core app root)
+  file(GLOB_RECURSE core_sources CONFIGURE_DEPENDS
+       ${root}/src/core/*.cpp ${root}/src/input/*.cpp ${root}/src/interp/*.cpp
+       ${root}/src/pipeline/*.cpp)
+  add_library(${core} STATIC ${core_sources})
+  target_include_directories(${core} PUBLIC ${root}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${core} PUBLIC Threads::Threads)
+  set_target_properties(${core} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  file(GLOB_RECURSE app_sources CONFIGURE_DEPENDS
+       ${root}/src/app/*.cpp ${root}/src/display/*.cpp ${root}/src/platform/*.cpp)
+  add_library(${app} STATIC ${app_sources})
+  target_link_libraries(${app} PUBLIC ${core} PkgConfig::SDL2 PNG::PNG)
+
+  if(ARGN)
+    target_compile_options(${core} PRIVATE ${ARGN})
+    target_compile_options(${app} PRIVATE ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,28 @@
+#include "app/exit_policy.h"
+
+#include <cstdio>
+
+#include "core/work_files.h"
+#include "display/display.h"
+
+namespace kelvane {
+
+namespace {
+
+// Refusals made before the run's work on the text screen the run started on.
+bool leaves_the_screen(ErrorKind kind) {
+  return kind == ErrorKind::settings || kind == ErrorKind::busy || kind == ErrorKind::input_open;
+}
+
+}  // namespace
+
+int report_failure(const Error& error) {
+  if (!leaves_the_screen(error.kind())) restore_text_screen();
+  remove_owned_pass_work_files();
+  const std::string& text = error.text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return exit_failure;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,20 @@
+// How a run ends: the exit statuses of the program and the one place where
+// a failure of the core is reported.
+#pragma once
+
+#include "core/error.h"
+
+namespace kelvane {
+
+// Exit statuses of the program.
+constexpr int exit_success = 0;  // the run completed (or the user declined kelmesh)
+constexpr int exit_failure = 1;  // a failure message, the Esc abort, kelmesh not found
+constexpr int exit_usage = 2;    // too few arguments: the usage text
+
+// Reports a failure as the program has always shown it: back on the text
+// screen (except for the refusals before the run, which leave the screen as
+// it is), the pass work files removed, the error's text on standard output.
+// Returns the exit status.
+int report_failure(const Error& error);
+
+}  // namespace kelvane

@@ -1,0 +1,51 @@
+// What the gridding run tells its caller while it works, as GDAL's algorithms
+// report through a progress callback: the start of the work, each phase, the
+// progress within a phase, every evaluated grid line in line order, and the
+// wall time of each stage. The caller may ask the run to stop; the run then
+// ends with an Error of kind cancelled. Every call comes from the thread that
+// runs the pipeline.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pipeline/grid_line.h"
+
+namespace kelvane {
+
+enum class Phase {
+  making_border,     // the spline border's edges
+  longitude_lines,   // the longitude pass
+  saving_longitude,  // the longitude pass writes a chunk of columns
+  latitude_lines,    // the latitude pass
+  combining,         // the combination of the two passes
+};
+
+class PipelineObserver {
+ public:
+  virtual ~PipelineObserver() = default;
+
+  // The data set is loaded; the passes are about to start.
+  virtual void start() {}
+
+  virtual void phase(Phase) {}
+
+  // A counted stage ("longitude lines", "latitude lines", "combining rows")
+  // of `total` steps begins; progress(done) follows as steps are completed.
+  virtual void progress_begin(const char* /*stage*/, int64_t /*total*/) {}
+  virtual void progress(int64_t /*done*/) {}
+
+  // Grid line `index` of a pass, at position g, with its nodes at the
+  // positions `along` of the other axis; called in line order.
+  virtual void line(LineKind /*kind*/, float /*g*/, const std::vector<float>& /*along*/,
+                    const LineNodes& /*nodes*/) {}
+
+  // The stage just ended ("load", "border", "longitude pass", ...).
+  virtual void lap(const char* /*stage*/) {}
+
+  // Asked once per grid line (and, for the search over the files, once per
+  // contour line): true stops the run.
+  virtual bool stop_requested() { return false; }
+};
+
+}  // namespace kelvane
