@@ -42,9 +42,10 @@ class Error : public std::runtime_error {
 
  private:
   static std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of('\n');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of('\n') - first + 1);
+    size_t first = 0, last = text.size();
+    while (first < last && text[first] == '\n') ++first;
+    while (last > first && text[last - 1] == '\n') --last;
+    return std::string(text.begin() + long(first), text.begin() + long(last));
   }
 
   ErrorKind kind_;
