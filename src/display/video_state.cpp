@@ -58,12 +58,10 @@ bool boot_adapter() {
   return true;
 }
 
-// A failure of the start: the message, in which %c stands for the letter.
-[[noreturn]] void fail_start(const char* format, char letter) {
-  std::string text = format;
-  const size_t at = text.find("%c");
-  if (at != std::string::npos) text.replace(at, 2, std::string(1, letter));
-  throw Error(ErrorKind::display, text);
+// A failure of the start: the message before the letter, the letter (none
+// when there is none) and the rest.
+[[noreturn]] void fail_start(const char* before, char letter, const char* after) {
+  throw Error(ErrorKind::display, std::string(before) + letter + after);
 }
 
 }  // namespace
@@ -93,16 +91,16 @@ char mode_select(char requested) {
 
   video.start_mode = text_mode;  // the program always starts on the text console
   video.adapter_booted = true;
-  if (!boot_adapter()) fail_start("Could not Boot Video Board.\n\n", requested);
+  if (!boot_adapter()) throw Error(ErrorKind::display, "Could not Boot Video Board.\n\n");
 
   size_t row = 0;
   while (row < VideoTypeTable.size() && VideoTypeTable[row].letter != requested) ++row;
   if (row == VideoTypeTable.size())
-    fail_start("Could not identify Video Type '%c'.\n\n", requested);
+    fail_start("Could not identify Video Type '", requested, "'.\n\n");
   if (video.force_mark != 'F') {
     while (row < VideoTypeTable.size() && !type_available(VideoTypeTable[row])) ++row;
     if (row == VideoTypeTable.size()) {
-      fail_start("Could not Boot for Video Type '%c'.\n\n", requested);
+      fail_start("Could not Boot for Video Type '", requested, "'.\n\n");
     }
   }
 
