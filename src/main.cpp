@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kelvane_version.h"
-#include "platform/console.h"
 #include "app/run_end.h"
 #include "app/run_sequence.h"
+#include "kelvane_version.h"
+#include "platform/console.h"
 
 using namespace kelvane;
 
