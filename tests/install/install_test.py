@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The installed files and the Debian package, checked from the outside.
+
+  prefix: `cmake --install` into a scratch prefix; the installed kelvane
+          answers --version, every manual page renders without a warning,
+          and kelvane.1 names every switch the program knows.
+  deb:    `cpack -G DEB` into a scratch directory; the package holds the
+          programs, the manual pages and the completions, its Depends field
+          is computed, and the programs run from the extracted package.
+"""
+import argparse
+import os
+import re
+import string
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+
+def fail(message):
+    sys.exit(f"FAIL: {message}")
+
+
+def run(cmd, cwd=None, env=None, check=True):
+    r = subprocess.run([str(c) for c in cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True)
+    if check and r.returncode != 0:
+        fail(f"{' '.join(map(str, cmd))} exited {r.returncode}\n"
+             f"{r.stdout.decode(errors='replace')}{r.stderr.decode(errors='replace')}")
+    return r
+
+
+def program_env(home):
+    """The environment for running a program: no display, a home of its own."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["HOME"] = str(home)
+    env["XDG_CONFIG_HOME"] = str(Path(home) / "config")
+    return env
+
+
+def installed_files(source_dir):
+    """Where each shipped source file lands, relative to the prefix."""
+    files = {"bin/kelvane": None, "bin/kelprep": None}
+    for page in sorted((source_dir / "doc").glob("*.1")):
+        files[f"share/man/man1/{page.name}"] = page
+    completions = source_dir / "completion"
+    if completions.is_dir():
+        for script in sorted(completions.iterdir()):
+            files[f"share/bash-completion/completions/{script.name}"] = script
+    return files
+
+
+def check_version(kelvane, version, scratch):
+    r = run([kelvane, "--version"], cwd=scratch, env=program_env(scratch))
+    if r.stdout != f"kelvane {version}\n".encode() or r.stderr:
+        fail(f"{kelvane} --version printed {r.stdout!r}, {r.stderr!r}")
+
+
+def known_switches(kelvane, scratch):
+    """The one-letter switches kelvane knows, found by asking it.
+
+    A switch that acts is acknowledged on standard output before the input
+    data set is opened (some want ON or OFF after them: both are offered). A
+    video switch names the video type, so the video choice file, here one
+    naming no type, is not read and the run gets past the display start."""
+    env = program_env(scratch)
+    config = Path(env["XDG_CONFIG_HOME"]) / "kelvane"
+    config.mkdir(parents=True, exist_ok=True)
+    grid = ["missing", "out", "0", "0", "1", "1", "1", "1", "0"]
+
+    def output(args, video_choice):
+        if video_choice:
+            (config / "givvideo.typ").write_text(video_choice)
+        else:
+            (config / "givvideo.typ").unlink(missing_ok=True)
+        r = run([kelvane] + args, cwd=scratch, env=env, check=False)
+        return r.returncode, r.stdout
+
+    plain = output(grid, "")
+    no_type = output(["/?"], "?")
+    if plain[0] != 1 or no_type[0] != 1:
+        fail(f"the probes of kelvane did not fail as expected: {plain}, {no_type}")
+    found = set()
+    for letter in string.ascii_lowercase:
+        switch = "/" + letter
+        if output(grid + [switch, "ON", switch, "OFF"], "") != plain:
+            found.add(switch)
+        if output([switch], "?") != no_type:
+            found.add(switch)
+    if not found:
+        fail("kelvane acknowledged no switch at all")
+    return found
+
+
+def check_prefix(args, scratch):
+    prefix = scratch / "prefix"
+    run([args.cmake, "--install", args.build_dir, "--prefix", prefix])
+    for rel, source in installed_files(args.source_dir).items():
+        path = prefix / rel
+        if not path.is_file():
+            fail(f"{rel} is not installed")
+        if source is not None and path.read_bytes() != source.read_bytes():
+            fail(f"{rel} differs from {source}")
+    check_version(prefix / "bin/kelvane", args.version, scratch)
+
+    env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+    pages = sorted((prefix / "share/man/man1").glob("*.1"))
+    for page in pages:
+        r = run(["groff", "-ww", "-b", "-man", "-z", page], env=env)
+        if r.stdout or r.stderr:
+            fail(f"groff warns about {page.name}:\n{r.stderr.decode()}")
+        r = run(["man", "-l", page], env=env)
+        if r.stderr or b"NAME" not in r.stdout or b"SYNOPSIS" not in r.stdout:
+            fail(f"man -l {page.name} did not render:\n{r.stderr.decode()}")
+
+    # Each switch is named in the SWITCHES section, case aside as for kelvane.
+    text = run(["man", "-l", prefix / "share/man/man1/kelvane.1"], env=env).stdout.decode()
+    section = re.search(r"^SWITCHES\n(.*?)^\S", text, re.M | re.S)
+    text = section.group(1) if section else ""
+    missing = sorted(s for s in known_switches(prefix / "bin/kelvane", scratch)
+                     if not re.search(r"(?<![\w/])" + re.escape(s) + r"\b", text, re.I))
+    if missing:
+        fail(f"kelvane.1 does not name the switches {' '.join(missing)}")
+
+
+def check_deb(args, scratch):
+    out = scratch / "package"
+    run([args.cpack, "-G", "DEB", "--config", args.build_dir / "CPackConfig.cmake", "-B", out])
+    debs = list(out.glob("*.deb"))
+    if len(debs) != 1:
+        fail(f"cpack made {len(debs)} .deb files in {out}")
+    deb = debs[0]
+
+    listing = run(["dpkg-deb", "-c", deb]).stdout.decode()
+    contents = {line.split()[-1].removeprefix("./").rstrip("/") for line in listing.splitlines()}
+    for rel in installed_files(args.source_dir):
+        if f"usr/{rel}" not in contents:
+            fail(f"the package lacks usr/{rel}:\n{listing}")
+
+    fields = {f: run(["dpkg-deb", "-f", deb, f]).stdout.decode().strip()
+              for f in ("Package", "Version", "Depends")}
+    if fields["Package"] != "kelvane" or fields["Version"] != args.version:
+        fail(f"the package is {fields['Package']} {fields['Version']}")
+    # Computed from the linked libraries: the C and C++ run-times, SDL2,
+    # libpng and GDAL (kelprep) each appear as a package of their own.
+    depends = [d.split()[0] for d in fields["Depends"].split(",") if d.strip()]
+    for lib in ("libc6", "libstdc++6", "libsdl2", "libpng", "libgdal"):
+        if not any(d.startswith(lib) for d in depends):
+            fail(f"Depends names no {lib} package: {fields['Depends']!r}")
+
+    root = scratch / "root"
+    run(["dpkg", "-x", deb, root])
+    kelvane = root / "usr/bin/kelvane"
+    check_version(kelvane, args.version, scratch)
+    work = scratch / "work"
+    work.mkdir()
+    got = run([kelvane], cwd=work, env=program_env(work), check=False)
+    want = run([args.build_dir / "kelvane"], cwd=work, env=program_env(work), check=False)
+    if got.returncode != 2 or want.returncode != 2 or got.stdout != want.stdout or got.stderr:
+        fail(f"the packaged kelvane without arguments: status {got.returncode}, "
+             f"{got.stdout!r}, {got.stderr!r}")
+    if b"kelvane [in] [out]" not in got.stdout or list(work.iterdir()):
+        fail("the packaged kelvane printed no usage text, or left files behind")
+    helped = run([root / "usr/bin/kelprep", "--help"], cwd=work, env=program_env(work))
+    if b"kelprep" not in helped.stdout:
+        fail(f"the packaged kelprep --help printed {helped.stdout!r}")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("mode", choices=("prefix", "deb"))
+    p.add_argument("--build-dir", type=Path, required=True)
+    p.add_argument("--source-dir", type=Path, required=True)
+    p.add_argument("--version", required=True)
+    p.add_argument("--cmake", required=True)
+    p.add_argument("--cpack", required=True)
+    args = p.parse_args()
+    with tempfile.TemporaryDirectory(prefix=f"kelvane-{args.mode}-") as d:
+        (check_prefix if args.mode == "prefix" else check_deb)(args, Path(d))
+    print(f"{args.mode}: ok")
+
+
+if __name__ == "__main__":
+    main()
