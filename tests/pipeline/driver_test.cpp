@@ -63,17 +63,7 @@ class Recorder : public PipelineObserver {
 };
 
 GridSettings grid(float lat, float lon, float dlat, float dlon, int32_t nlat, int32_t nlon) {
-  GridSettings s;
-  s.upper_left_lat = lat;
-  s.upper_left_lon = lon;
-  s.dlat = dlat;
-  s.dlon = dlon;
-  s.nlat = nlat;
-  s.nlon = nlon;
-  s.flex = 0.5f;
-  s.lower_right_lat = float(double(lat) - double(nlat - 1) * double(dlat));
-  s.lower_right_lon = float(double(nlon - 1) * double(dlon) + double(lon));
-  return s;
+  return make_grid_settings(lat, lon, dlat, dlon, nlat, nlon, 0.5f);
 }
 
 struct Outcome {
