@@ -53,18 +53,27 @@ void ProgressView::progress(int64_t done) {
   progress_advance(long(done));
 }
 
-void ProgressView::line(LineKind kind, float g, const std::vector<float>& along,
-                        const LineNodes& nodes) {
+void ProgressView::prepare_line(LineKind kind, float g, const std::vector<float>& along,
+                                LineNodes& nodes) const {
   const bool longitude_line = kind == LineKind::longitude_line;
-  ScreenPoint previous{0.0f, 0.0f};
-  float previous_z = MISSING_DATA_VALUE;
+  nodes.view.resize(2 * nodes.z.size());
   for (size_t j = 0; j < nodes.z.size(); ++j) {
     const float z = nodes.z[j];
     const ScreenPoint p = longitude_line ? map_to_screen(view_, along[j], g, z)
                                          : map_to_screen(view_, g, along[j], z);
-    plot_node(int(j), p.x, p.y, z, nodes.result[j], previous.x, previous.y, previous_z);
-    previous = p;
-    previous_z = z;
+    nodes.view[2 * j] = p.x;
+    nodes.view[2 * j + 1] = p.y;
+  }
+}
+
+void ProgressView::line(LineKind, float, const std::vector<float>&, const LineNodes& nodes) {
+  const std::vector<float>& xy = nodes.view;
+  for (size_t j = 0; j < nodes.z.size(); ++j) {
+    if (j > 0)
+      plot_node(int(j), xy[2 * j], xy[2 * j + 1], nodes.z[j], nodes.result[j], xy[2 * j - 2],
+                xy[2 * j - 1], nodes.z[j - 1]);
+    else
+      plot_node(0, xy[0], xy[1], nodes.z[0], nodes.result[0], 0.0f, 0.0f, MISSING_DATA_VALUE);
   }
 }
 

@@ -23,6 +23,9 @@ class ProgressView : public PipelineObserver {
   void phase(Phase phase) override;
   void progress_begin(const char* stage, int64_t total) override;
   void progress(int64_t done) override;
+  // The screen position of every node, on the worker threads.
+  void prepare_line(LineKind kind, float g, const std::vector<float>& along,
+                    LineNodes& nodes) const override;
   void line(LineKind kind, float g, const std::vector<float>& along,
             const LineNodes& nodes) override;
   void lap(const char* stage) override;
