@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "display/video.h"
-#include "platform/screen.h"
-
 namespace kelvane {
 
 const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
@@ -54,16 +51,6 @@ Palette loaded_palette(const Palette& palette, int projector_low, int projector_
     loaded[i] = static_cast<uint8_t>(level);
   }
   return loaded;
-}
-
-void palette_load() {
-  dac_load(build_palette());
-}
-
-void dac_load(const Palette& palette) {
-  const VideoState& video = video_state();
-  const Palette loaded = loaded_palette(palette, video.projector_low, video.projector_cut);
-  screen_load_palette(0, 256, loaded.data());
 }
 
 }  // namespace kelvane

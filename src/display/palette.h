@@ -1,5 +1,6 @@
 // The 256-entry palette of the progress display: 16 base colours and a grey
-// ramp, loaded as 6-bit components with an optional projector correction.
+// ramp, and the 6-bit components it is loaded as, with an optional projector
+// correction.
 #pragma once
 
 #include <array>
@@ -21,12 +22,5 @@ Palette build_palette();
 // trunc((c * S + projector_low) * 0.25), S = (255 - projector_low -
 // projector_cut) / 255 in single precision, clamped to 0..63; otherwise c / 4.
 Palette loaded_palette(const Palette& palette, int projector_low, int projector_cut);
-
-// Builds the palette and loads it (dac_load).
-void palette_load();
-
-// Loads all 256 entries of palette into the display, corrected with the
-// projector values of the video state.
-void dac_load(const Palette& palette);
 
 }  // namespace kelvane
