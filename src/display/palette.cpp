@@ -4,6 +4,9 @@
 
 namespace kelvane {
 
+namespace {
+
+// The 16 base colours, 8-bit red, green, blue each.
 const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
     {0, 0, 0},        // black
     {46, 46, 46},     // dark grey
@@ -22,6 +25,8 @@ const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
     {0, 20, 60},      // dark navy
     {105, 90, 75},    // tan
 }};
+
+}  // namespace
 
 Palette build_palette() {
   Palette palette{};

@@ -11,9 +11,6 @@ namespace kelvane {
 // 8-bit red, green and blue of entries 0..255, 768 bytes in entry order.
 using Palette = std::array<uint8_t, 768>;
 
-// The 16 base colours, 8-bit red, green, blue each.
-extern const std::array<std::array<uint8_t, 3>, 16> base_palette;
-
 // Entries 0..15 from the base palette, entry i (16..255) the grey (i, i, i).
 Palette build_palette();
 

@@ -17,6 +17,26 @@ void line_between(Screen& screen, ScreenPoint a, ScreenPoint b) {
             screen_coordinate(b.y), grid_box_colour);
 }
 
+// The twelve edges of the grid's bounding box: the top face at max_z, the
+// bottom face at min_z and the four uprights, in colour 0.
+void draw_grid_box(Screen& screen, const ViewTransform& s) {
+  const ScreenPoint top[4] = {
+      map_to_screen(s, s.upper_left_lat, s.upper_left_lon, s.max_z),
+      map_to_screen(s, s.upper_left_lat, s.lower_right_lon, s.max_z),
+      map_to_screen(s, s.lower_right_lat, s.lower_right_lon, s.max_z),
+      map_to_screen(s, s.lower_right_lat, s.upper_left_lon, s.max_z),
+  };
+  const ScreenPoint bottom[4] = {
+      map_to_screen(s, s.upper_left_lat, s.upper_left_lon, s.min_z),
+      map_to_screen(s, s.upper_left_lat, s.lower_right_lon, s.min_z),
+      map_to_screen(s, s.lower_right_lat, s.lower_right_lon, s.min_z),
+      map_to_screen(s, s.lower_right_lat, s.upper_left_lon, s.min_z),
+  };
+  for (int i = 0; i < 4; ++i) line_between(screen, top[i], top[(i + 1) % 4]);
+  for (int i = 0; i < 4; ++i) line_between(screen, bottom[i], bottom[(i + 1) % 4]);
+  for (int i = 0; i < 4; ++i) line_between(screen, top[i], bottom[i]);
+}
+
 }  // namespace
 
 int screen_coordinate(float position) {
@@ -41,24 +61,6 @@ BannerStyle banner_style(Banner banner) {
       return {"< HIT ANY KEY TO EXIT >", 5, 4, 8, 29, 175, 15};
   }
   return {"", 0, 0, 0, 0, 0, 0};
-}
-
-void draw_grid_box(Screen& screen, const ViewTransform& s) {
-  const ScreenPoint top[4] = {
-      map_to_screen(s, s.upper_left_lat, s.upper_left_lon, s.max_z),
-      map_to_screen(s, s.upper_left_lat, s.lower_right_lon, s.max_z),
-      map_to_screen(s, s.lower_right_lat, s.lower_right_lon, s.max_z),
-      map_to_screen(s, s.lower_right_lat, s.upper_left_lon, s.max_z),
-  };
-  const ScreenPoint bottom[4] = {
-      map_to_screen(s, s.upper_left_lat, s.upper_left_lon, s.min_z),
-      map_to_screen(s, s.upper_left_lat, s.lower_right_lon, s.min_z),
-      map_to_screen(s, s.lower_right_lat, s.lower_right_lon, s.min_z),
-      map_to_screen(s, s.lower_right_lat, s.upper_left_lon, s.min_z),
-  };
-  for (int i = 0; i < 4; ++i) line_between(screen, top[i], top[(i + 1) % 4]);
-  for (int i = 0; i < 4; ++i) line_between(screen, bottom[i], bottom[(i + 1) % 4]);
-  for (int i = 0; i < 4; ++i) line_between(screen, top[i], bottom[i]);
 }
 
 void draw_legend(Screen& screen, int spline_border) {

@@ -37,10 +37,6 @@ struct BannerStyle {
 };
 BannerStyle banner_style(Banner banner);
 
-// The twelve edges of the grid's bounding box: the top face at max_z, the
-// bottom face at min_z and the four uprights, in colour 0.
-void draw_grid_box(Screen& screen, const ViewTransform& s);
-
 // The marker legend: the violation entry, and the extrapolation entry only
 // when the spline border is off.
 void draw_legend(Screen& screen, int spline_border);

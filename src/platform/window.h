@@ -51,10 +51,6 @@ class Window {
   // at once. A window that the user has closed stays closed.
   void set_graphics(bool graphics);
 
-  // Draws the screen with its palette into the window now (when it is in
-  // graphics mode and open).
-  void present();
-
   // The console's event pump. Collects the window's events and returns the
   // next key: its ASCII code for a key press in the window (27 for Esc, 13
   // for Enter), key_window_closed when the user closed the window, or
@@ -64,6 +60,9 @@ class Window {
 
  private:
   struct State;
+  // Draws the screen with its palette into the window now (when it is in
+  // graphics mode and open).
+  void present();
   void collect_events();
   void close_for_good();
 

@@ -1,6 +1,6 @@
 #include "display/draw.h"
 #include "display_fixture.h"
-#include "platform/png_picture.h"
+#include "support/png_reader.h"
 
 using namespace kelvane;
 
