@@ -45,7 +45,8 @@ class KelprepRun : public testing::Test {
   TempDir dir;
 };
 
-constexpr const char* expected_args = "ds ds 50 6 0.050048828 0.050048828 21 11 0.5 /p";
+constexpr const char* expected_args =
+    "ds ds 49.97619 6.0227275 0.04761905 0.045454547 21 11 0.5 /p /g";
 
 TEST_F(KelprepRun, PrefersKelvaneBesideItself) {
   const std::string kelprep = copy_kelprep(dir.path() / "bin");
