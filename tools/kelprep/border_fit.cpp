@@ -7,12 +7,6 @@ namespace kelvane {
 
 namespace {
 
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
-  return buf;
-}
-
 std::string plural(int64_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -48,7 +42,7 @@ std::string failure(const Lines& l, bool far, const std::string& remedy) {
   const int32_t i = far ? l.count - 1 : 0;
   const int n = l.crossings(l.at(i));
   std::string m = std::string("-border: the ") + (far ? l.far_edge : l.near_edge) +
-                  " edge of the grid, " + l.kind + " " + number(l.at(i)) + ", crosses " +
+                  " edge of the grid, " + l.kind + " " + float_argument(l.at(i)) + ", crosses " +
                   plural(n, "contour line", "contour lines") + "; the spline border needs " +
                   std::to_string(border_crossings_needed) + " on every edge. ";
   const std::optional<int32_t> from_near = l.first_enough(false);
@@ -61,8 +55,8 @@ std::string failure(const Lines& l, bool far, const std::string& remedy) {
   }
   const int32_t last = l.count - 1 - *l.first_enough(true);
   m += std::string("The ") + l.kind + " lines of the grid that cross " +
-       std::to_string(border_crossings_needed) + " or more reach from " + number(l.at(*from_near)) +
-       " to " + number(l.at(last)) + ": ";
+       std::to_string(border_crossings_needed) + " or more reach from " + float_argument(l.at(*from_near)) +
+       " to " + float_argument(l.at(last)) + ": ";
   return m + remedy;
 }
 
