@@ -165,6 +165,23 @@ TEST(KelprepRead, TextElevationsThatReadAsNumbers) {
   EXPECT_EQ(ds.lines[1].attribute, 100);
 }
 
+TEST(KelprepRead, LargeLayerShowsProgress) {
+  TempDir dir;
+  FixtureLayer layer;
+  for (int i = 0; i < 10000; ++i) {
+    const double lat = 49.0 + i * 1e-4;
+    layer.features.push_back({line_wkt({{6.0, lat}, {6.1, lat}}), std::to_string(i % 7)});
+  }
+  write_fixture(dir.file("many.gpkg"), "GPKG", {layer});
+  const RunResult r = run_kelprep({"-a", "elev", "many.gpkg", "many"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Reading 'contours': 0...10...20...30...40...50...60...70...80...90...100 - done.\n");
+  const RunResult quiet = run_kelprep({"-q", "-a", "elev", "many.gpkg", "many"}, dir);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST(KelprepRead, NamedLayerAndStatedLonLat) {
   TempDir dir;
   FixtureLayer first, second;
