@@ -14,8 +14,9 @@ namespace kelvane {
 namespace {
 
 constexpr const char* synopsis =
-    "Usage: kelprep [--help] [--version] [-q] [-l <layer_name>] (-a <attribute> | -3d)\n"
-    "               [-z_multiply <factor>] [-s_srs <srs_def> | -lonlat]\n"
+    "Usage: kelprep [--help] [--version] [-q] [-l <layer_name>]\n"
+    "               (-a <attribute> | -3d) [-z_multiply <factor>]\n"
+    "               [-s_srs <srs_def> | -lonlat]\n"
     "               [-te <lon_min> <lat_min> <lon_max> <lat_max>] [-tap]\n"
     "               [-tr <dlon> <dlat> | -ts <nlon> <nlat> | -like <raster>]\n"
     "               [-snap] [-flex <value>] [-border] [-allow_violations]\n"
