@@ -55,8 +55,8 @@ std::string failure(const Lines& l, bool far, const std::string& remedy) {
   }
   const int32_t last = l.count - 1 - *l.first_enough(true);
   m += std::string("The ") + l.kind + " lines of the grid that cross " +
-       std::to_string(border_crossings_needed) + " or more reach from " + float_argument(l.at(*from_near)) +
-       " to " + float_argument(l.at(last)) + ": ";
+       std::to_string(border_crossings_needed) + " or more reach from " +
+       float_argument(l.at(*from_near)) + " to " + float_argument(l.at(last)) + ": ";
   return m + remedy;
 }
 
