@@ -24,33 +24,46 @@ void pass_on(int signal) {
 }
 
 // The signal dispositions that kelprep holds while kelvane runs, and gives
-// back afterwards.
+// back afterwards: Ctrl-C and Ctrl-\ reach kelvane from the terminal and are
+// left to it, a SIGTERM or SIGHUP of kelprep's own is passed on. A signal
+// that kelprep was started with ignored (as for a job in the background, or
+// under nohup) stays ignored, for kelvane too.
 class WaitingSignals {
  public:
   WaitingSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &int_);
-    sigaction(SIGQUIT, &ignore, &quit_);
-    struct sigaction forward {};
-    forward.sa_handler = pass_on;
-    sigemptyset(&forward.sa_mask);
-    sigaction(SIGTERM, &forward, &term_);
-    sigaction(SIGHUP, &forward, &hup_);
+    hold(SIGINT, SIG_IGN, 0);
+    hold(SIGQUIT, SIG_IGN, 1);
+    hold(SIGTERM, pass_on, 2);
+    hold(SIGHUP, pass_on, 3);
   }
   ~WaitingSignals() {
-    sigaction(SIGINT, &int_, nullptr);
-    sigaction(SIGQUIT, &quit_, nullptr);
-    sigaction(SIGTERM, &term_, nullptr);
-    sigaction(SIGHUP, &hup_, nullptr);
+    for (int i = 0; i < 4; ++i) sigaction(signals_[i], &before_[i], nullptr);
   }
   WaitingSignals(const WaitingSignals&) = delete;
   WaitingSignals& operator=(const WaitingSignals&) = delete;
 
+  // The signals that kelvane starts with at their defaults.
+  sigset_t defaults() const {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int i = 0; i < 4; ++i)
+      if (before_[i].sa_handler != SIG_IGN) sigaddset(&set, signals_[i]);
+    return set;
+  }
+
  private:
-  struct sigaction int_ {
-  }, quit_{}, term_{}, hup_{};
+  void hold(int signal, void (*handler)(int), int i) {
+    signals_[i] = signal;
+    sigaction(signal, nullptr, &before_[i]);
+    if (before_[i].sa_handler == SIG_IGN) return;
+    struct sigaction held = {};
+    held.sa_handler = handler;
+    sigemptyset(&held.sa_mask);
+    sigaction(signal, &held, nullptr);
+  }
+
+  int signals_[4] = {};
+  struct sigaction before_[4] = {};
 };
 
 }  // namespace
@@ -73,19 +86,17 @@ KelvaneEnd run_kelvane(const std::vector<std::string>& args, bool batch, std::st
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   if (batch) posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // kelvane starts with the signal dispositions of a program of its own.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   KelvaneEnd end;
   const std::string beside = kelvane_beside_self();
   {
     WaitingSignals waiting;
+    // kelvane starts with the signal dispositions that kelprep started with.
+    const sigset_t defaults = waiting.defaults();
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const int failed =
         beside.empty()
