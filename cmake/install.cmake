@@ -52,6 +52,8 @@ install(FILES ${CMAKE_BINARY_DIR}/package/kelvane.pc DESTINATION ${CMAKE_INSTALL
 # prefix of the installation (chosen when installing, as the prefix may be
 # given then): lib/python3/dist-packages for /usr, for example.
 if(KELVANE_PYTHON_MODULE)
+  # The module imports numpy; the package recommends what it needs.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy")
   install(CODE "
     execute_process(
       COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/cmake/package/python_site_dir.py\"
