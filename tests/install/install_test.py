@@ -5,9 +5,9 @@
           answers --version, every manual page renders without a warning,
           and kelvane.1 names every switch the program knows.
   deb:    `cpack -G DEB` into a scratch directory; the package holds the
-          programs, the manual pages, the completions and the QGIS plugin, its
-          Depends field
-          is computed, and the programs run from the extracted package.
+          programs, the manual pages, the completions and the QGIS plugin,
+          its Depends field is computed, and the programs run from the
+          extracted package.
 """
 import argparse
 import os
