@@ -71,7 +71,8 @@ def qgis(tmp_path_factory):
 def read_lines(path, field, factor=1):
     """Every line string of the first layer, in WGS 84, as float32 (latitude,
     longitude) arrays, with the field's value times factor as int32."""
-    layer = ogr.Open(str(path)).GetLayer(0)
+    ds = ogr.Open(str(path))  # the layer lives as long as its data set
+    layer = ds.GetLayer(0)
     wgs84 = osr.SpatialReference()
     wgs84.ImportFromEPSG(4326)
     wgs84.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
@@ -145,7 +146,8 @@ def utm_layer(tmp_path_factory):
     """A piece of the example in UTM zone 32N, one multi-line feature per
     contour, the elevations in decametres (17.5 for 175 m)."""
     path = tmp_path_factory.mktemp("utm") / "utm.gpkg"
-    source = ogr.Open(str(EXAMPLE)).GetLayer(0)
+    example = ogr.Open(str(EXAMPLE))
+    source = example.GetLayer(0)
     source.SetSpatialFilterRect(5.95, 49.6, 6.2, 49.8)
     utm = osr.SpatialReference()
     utm.ImportFromEPSG(32632)
