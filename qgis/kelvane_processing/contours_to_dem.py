@@ -167,12 +167,34 @@ class ContoursToDem(QgsProcessingAlgorithm):
             self.addParameter(p)
         self.addParameter(QgsProcessingParameterRasterDestination(self.OUTPUT, "DEM"))
 
+    def checkParameterValues(self, parameters, context):
+        # Lets the dialog say what is missing before the run starts.
+        ok, message = super().checkParameterValues(parameters, context)
+        if ok:
+            message = self._elevation_choice_error(parameters, context)
+            ok = message is None
+        return ok, message or ""
+
+    def _elevation_choice_error(self, parameters, context):
+        use_z = self.parameterAsBoolean(parameters, self.USE_Z, context)
+        field = self.parameterAsString(parameters, self.FIELD, context)
+        if use_z and field:
+            return "give either an elevation field or USE_Z, not both"
+        if not use_z and not field:
+            return ("say where the elevations are: an elevation field (FIELD) or the Z values "
+                    "(USE_Z)")
+        return None
+
     # The run.
 
     def processAlgorithm(self, parameters, context, feedback):
         source = self.parameterAsSource(parameters, self.INPUT, context)
         if source is None:
             raise QgsProcessingException(self.invalidSourceError(parameters, self.INPUT))
+        if not source.sourceCrs().isValid():
+            raise QgsProcessingException(
+                f"the layer '{source.sourceName()}' has no CRS: set its CRS (layer properties) "
+                "so that its coordinates can be transformed to WGS 84")
         kind = QgsWkbTypes.geometryType(source.wkbType())
         if kind != QgsWkbTypes.LineGeometry:
             raise QgsProcessingException(
@@ -214,18 +236,15 @@ class ContoursToDem(QgsProcessingAlgorithm):
     def _elevation_source(self, parameters, context, source):
         """The elevation field's name, index and whether it is numeric; or
         (None, -1, False) with USE_Z."""
-        use_z = self.parameterAsBoolean(parameters, self.USE_Z, context)
+        error = self._elevation_choice_error(parameters, context)
+        if error:
+            raise QgsProcessingException(error)
         field = self.parameterAsString(parameters, self.FIELD, context)
-        if use_z:
-            if field:
-                raise QgsProcessingException("give either an elevation field or USE_Z, not both")
+        if not field:
             if not QgsWkbTypes.hasZ(source.wkbType()):
                 raise QgsProcessingException(
                     f"the layer '{source.sourceName()}' has no Z values to take the elevation from")
             return None, -1, False
-        if not field:
-            raise QgsProcessingException(
-                "say where the elevations are: an elevation field (FIELD) or the Z values (USE_Z)")
         index = source.fields().lookupField(field)
         if index < 0:
             names = ", ".join(f"'{f.name()}'" for f in source.fields()) or "none"
@@ -444,7 +463,6 @@ class ContoursToDem(QgsProcessingAlgorithm):
         warp = target.isValid() and target != QgsCoordinateReferenceSystem(WGS84)
 
         base = READ_SHARE + GRID_SHARE
-        written = [False]
 
         def progress(fraction, message, data):
             feedback.setProgress(base + (100.0 - base) * fraction)
@@ -455,21 +473,25 @@ class ContoursToDem(QgsProcessingAlgorithm):
             resampling = RESAMPLING[self.parameterAsEnum(parameters, self.RESAMPLING, context)]
             feedback.pushInfo(f"Warping into {target.authid() or target.description()} "
                               f"({resampling})")
-            done = gdal.Warp(
+            written = gdal.Warp(
                 output, memory, format=format_name,
                 dstSRS=target.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED_GDAL),
                 resampleAlg=resampling, srcNodata=rules.NODATA, dstNodata=rules.NODATA,
                 creationOptions=options, callback=progress)
         else:
-            done = driver.CreateCopy(output, memory, strict=0, options=options, callback=progress)
-        written[0] = done is not None
+            written = driver.CreateCopy(output, memory, strict=0, options=options,
+                                        callback=progress)
+        failed = written is None or feedback.isCanceled()
         message = gdal.GetLastErrorMsg()
-        done = None  # closes the file
-        if not written[0] or feedback.isCanceled():
+        written = None  # closes the file
+        if failed:
+            # A format's side files go with it; a file GDAL does not know
+            # as its own is removed by name.
+            gdal.PushErrorHandler("CPLQuietErrorHandler")
+            driver.Delete(output)
+            gdal.PopErrorHandler()
             if os.path.exists(output):
-                driver.Delete(output) if driver.Delete(output) != 0 else None
-                if os.path.exists(output):
-                    os.remove(output)
+                os.remove(output)
             if feedback.isCanceled():
                 raise QgsProcessingException("canceled")
             raise QgsProcessingException(f"the raster '{output}' could not be written: {message}")

@@ -144,7 +144,8 @@ def test_example_grid_equals_the_module_grid_at_its_nodes(qgis, tmp_path):
 @pytest.fixture(scope="module")
 def utm_layer(tmp_path_factory):
     """A piece of the example in UTM zone 32N, one multi-line feature per
-    contour, the elevations in decametres (17.5 for 175 m)."""
+    contour, the elevations in decametres (17.5 for 175 m) in a field and in
+    the points' Z."""
     path = tmp_path_factory.mktemp("utm") / "utm.gpkg"
     example = ogr.Open(str(EXAMPLE))
     source = example.GetLayer(0)
@@ -157,13 +158,16 @@ def utm_layer(tmp_path_factory):
     transform = osr.CoordinateTransformation(wgs84, utm)
     by_elevation = {}
     for feature in source:
-        multi = by_elevation.setdefault(feature.GetField("elev"),
-                                        ogr.Geometry(ogr.wkbMultiLineString))
+        elevation = feature.GetField("elev")
+        multi = by_elevation.setdefault(elevation, ogr.Geometry(ogr.wkbMultiLineString25D))
         line = feature.GetGeometryRef().Clone()
         line.Transform(transform)
+        line.Set3D(True)
+        for i in range(line.GetPointCount()):
+            line.SetPoint(i, line.GetX(i), line.GetY(i), elevation / 10)
         multi.AddGeometry(line)
     ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(path))
-    layer = ds.CreateLayer("contours_utm", utm, ogr.wkbMultiLineString)
+    layer = ds.CreateLayer("contours_utm", utm, ogr.wkbMultiLineString25D)
     layer.CreateField(ogr.FieldDefn("elev_dam", ogr.OFTReal))
     for elevation, multi in sorted(by_elevation.items()):
         feature = ogr.Feature(layer.GetLayerDefn())
@@ -177,11 +181,11 @@ def utm_layer(tmp_path_factory):
 
 def test_projected_layer_with_decimals_and_a_target_crs(qgis, utm_layer, tmp_path):
     # An extent given in the layer's CRS, a pixel size, a spline border.
-    common = dict(INPUT=utm_layer, FIELD="elev_dam",
+    common = dict(INPUT=utm_layer,
                   EXTENT="285000,295000,5502000,5512000 [EPSG:32632]", PIXEL_SIZE=0.002,
                   BORDER=1, FLEXIBILITY=0.8)
     out = tmp_path / "utm_degrees.tif"
-    r = qgis.run(OUTPUT=out, **common)
+    r = qgis.run(OUTPUT=out, FIELD="elev_dam", **common)
     assert r.returncode == 0, r.log
     got = raster(out)
     assert got["epsg"] == "4326" and got["nodata"] == -9999.0
@@ -202,8 +206,9 @@ def test_projected_layer_with_decimals_and_a_target_crs(qgis, utm_layer, tmp_pat
     assert_same_floats(got["values"], in_units)
     assert "x 10" in r.stdout
 
+    # The same grid from the Z values, warped into the layer's CRS.
     warped = tmp_path / "utm_metres.tif"
-    r = qgis.run(OUTPUT=warped, TARGET_CRS="EPSG:32632", **common)
+    r = qgis.run(OUTPUT=warped, USE_Z=1, TARGET_CRS="EPSG:32632", **common)
     assert r.returncode == 0, r.log
     got_warped = raster(warped)
     assert got_warped["epsg"] == "32632" and got_warped["nodata"] == -9999.0
