@@ -225,6 +225,8 @@ class ContoursToDem(QgsProcessingAlgorithm):
         feedback.pushInfo(f"Grid: {geometry!r}")
 
         result = self._grid(contours, values, geometry, parameters, context, feedback)
+        if feedback.isCanceled():
+            raise QgsProcessingException("canceled")
         grid = rules.to_elevation_units(result.values, factor)
         self._report(result, feedback)
 

@@ -281,3 +281,42 @@ def test_installed_plugin_is_enabled_and_describes_its_parameters(tmp_path):
     assert sorted(described) == sorted(PARAMETERS), r.stdout
     assert all(len(d) > 2 for d in described.values()), described
     assert "Contours to DEM" in r.stdout
+
+
+@pytest.fixture(scope="module")
+def qgis_in_process(tmp_path_factory):
+    """QGIS started in this process, for a run whose feedback the test
+    drives."""
+    from qgis.core import QgsApplication
+
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+    runtime = tmp_path_factory.mktemp("runtime")
+    runtime.chmod(0o700)
+    os.environ["XDG_RUNTIME_DIR"] = str(runtime)
+    os.environ["QGIS_CUSTOM_CONFIG_PATH"] = str(tmp_path_factory.mktemp("config"))
+    app = QgsApplication([], False)
+    app.initQgis()
+    yield app
+    app.exitQgis()
+
+
+@pytest.mark.parametrize("cancel_at", [0, 10.5, 90.5], ids=["reading", "gridding", "writing"])
+def test_cancel_stops_the_run_and_leaves_no_output(qgis_in_process, tmp_path, cancel_at):
+    from qgis.core import QgsProcessingContext, QgsProcessingFeedback
+
+    from kelvane_processing.contours_to_dem import ContoursToDem
+
+    class CancelAt(QgsProcessingFeedback):
+        def setProgress(self, progress):
+            super().setProgress(progress)
+            if progress >= cancel_at:
+                self.cancel()
+
+    algorithm = ContoursToDem()
+    algorithm.initAlgorithm()
+    feedback = CancelAt()
+    out = tmp_path / "dem.tif"
+    results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
+                                QgsProcessingContext(), feedback)
+    assert feedback.isCanceled() and not ok and results == {}
+    assert list(tmp_path.iterdir()) == []
