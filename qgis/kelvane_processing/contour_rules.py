@@ -63,24 +63,23 @@ def round_half_away(x):
 
 def elevation_factor(elevations):
     """The power of ten that the elevations are multiplied by before they are
-    rounded to contour values, and the largest rounding error that remains,
-    in the elevations' units.
+    rounded to contour values, and the largest rounding error that this
+    leaves, in the elevations' units (0 when every elevation is kept).
 
-    An elevation counts as exact at a factor when the rounded value, divided
-    by the factor, comes back to it within the precision of a float32 of it:
+    An elevation is kept at a factor when the rounded value, divided by the
+    factor, comes back to it within the precision of a float32 of it:
     kelvane's grid holds float32 values, so finer digits could not show, and
     a decimal that was stored as a float32 (2.3 as 2.29999995) is still read
     as the decimal it was. The first of 1, 10, ..., 10^MAX_ELEVATION_DECIMALS
-    at which every elevation is exact is taken; when none is, the last one,
-    with the error it leaves."""
+    that keeps every elevation is taken; when none does, the last one."""
     values = {float(v) for v in elevations}
     factor = 1
     for decimals in range(MAX_ELEVATION_DECIMALS + 1):
         factor = 10**decimals
-        error = max((abs(round_half_away(v * factor) / factor - v) for v in values), default=0.0)
-        if all(abs(round_half_away(v * factor) / factor - v) <= abs(v) * 2.0**-24 for v in values):
-            return factor, error
-    return factor, error
+        errors = [(abs(round_half_away(v * factor) / factor - v), abs(v)) for v in values]
+        if all(error <= size * 2.0**-24 for error, size in errors):
+            return factor, 0.0
+    return factor, max(error for error, _ in errors)
 
 
 def elevation_attribute(elevation, factor):

@@ -30,17 +30,14 @@ def test_long_lines_split_into_pieces_that_share_their_joints(n, max_points, pie
     ([], 1, 0.0),
     ([2.5, 5.0, 7.5], 10, 0.0),
     ([0.1, 0.2, 0.3], 10, 0.0),  # binary 0.1 is the decimal 0.1 to float32 precision
-    ([float(np.float32(2.3)), 4.0], 10, None),  # a decimal stored as float32
+    ([float(np.float32(2.3)), 4.0], 10, 0.0),  # a decimal stored as float32
     ([1.25, 100.0], 100, 0.0),
     ([0.001], 1000, 0.0),
     ([0.0004, 1.0], 1000, 0.0004),  # beyond three decimals: rounded, with the error
 ])
 def test_elevation_factor_is_the_smallest_power_of_ten_that_keeps_them(
         elevations, factor, largest_error):
-    got_factor, got_error = rules.elevation_factor(elevations)
-    assert got_factor == factor
-    if largest_error is not None:
-        assert got_error == pytest.approx(largest_error, abs=1e-12)
+    assert rules.elevation_factor(elevations) == (factor, pytest.approx(largest_error, abs=1e-12))
 
 
 @pytest.mark.parametrize("elevation, factor, attribute, why", [
