@@ -310,8 +310,9 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 points = np.empty((len(xy), 2), dtype=np.float32)
                 points[:, 0] = lat
                 points[:, 1] = lon
-                west, east = min(west, float(points[:, 1].min())), max(east, float(points[:, 1].max()))
-                south, north = min(south, float(points[:, 0].min())), max(north, float(points[:, 0].max()))
+                low, high = points.min(axis=0), points.max(axis=0)
+                south, west = min(south, float(low[0])), min(west, float(low[1]))
+                north, east = max(north, float(high[0])), max(east, float(high[1]))
                 pieces = rules.split_long_line(points)
                 contours.split_lines += len(pieces) > 1
                 contours.points += len(points)

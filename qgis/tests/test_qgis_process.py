@@ -98,8 +98,8 @@ def raster(path):
     band = ds.GetRasterBand(1)
     crs = osr.SpatialReference(wkt=ds.GetProjection())
     return dict(values=band.ReadAsArray(), nodata=band.GetNoDataValue(),
-                geotransform=ds.GetGeoTransform(), crs=crs,
-                epsg=crs.GetAuthorityCode(None), type=band.DataType, driver=ds.GetDriver().ShortName)
+                geotransform=ds.GetGeoTransform(), epsg=crs.GetAuthorityCode(None),
+                type=band.DataType, driver=ds.GetDriver().ShortName)
 
 
 def expected_grid(lines, values, geotransform, rows, cols, **options):
