@@ -228,7 +228,11 @@ class ContoursToDem(QgsProcessingAlgorithm):
         if feedback.isCanceled():
             raise QgsProcessingException("canceled")
         grid = rules.to_elevation_units(result.values, factor)
-        self._report(result, feedback)
+        for line in _result_lines(result, factor):
+            feedback.pushInfo(line)
+        if result.nodes_without_value == result.rows * result.cols:
+            feedback.pushWarning("No node got a value: do the grid's meridians and parallels "
+                                 "cross the contour lines?")
 
         output = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
         self._write(grid, result, output, parameters, context, feedback)
@@ -414,7 +418,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 "(cmake --install) or put the directory that holds the module on PYTHONPATH")
         threads = self.parameterAsInt(parameters, self.THREADS, context)
 
-        def progress(fraction, *phase):
+        def progress(fraction, stage):
             feedback.setProgress(READ_SHARE + GRID_SHARE * float(fraction))
             return not feedback.isCanceled()
 
@@ -428,15 +432,10 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 exact_positions=not self.parameterAsBoolean(parameters, self.STEPPED, context),
                 threads=threads if threads > 0 else None,
                 progress=progress)
-        except (ValueError, RuntimeError, KeyboardInterrupt) as e:
-            if feedback.isCanceled():
-                raise QgsProcessingException("canceled")
+        except kelvane.Cancelled:
+            raise QgsProcessingException("canceled")
+        except (ValueError, RuntimeError) as e:
             raise QgsProcessingException(f"kelvane: {str(e).strip()}")
-
-    @staticmethod
-    def _report(result, feedback):
-        for line in _result_lines(result):
-            feedback.pushInfo(line)
 
     def _write(self, grid, result, output, parameters, context, feedback):
         """Writes the grid, or its warp into the target CRS, in the format of
@@ -500,14 +499,16 @@ class ContoursToDem(QgsProcessingAlgorithm):
             raise QgsProcessingException(f"the raster '{output}' could not be written: {message}")
 
 
-def _result_lines(result):
-    """The log lines of a grid result: violations, nodes without value, the
-    grid's Z range."""
-    lines = []
-    for name, text in (("violations_longitude", "Isopleth violations in the longitude pass"),
-                       ("violations_latitude", "Isopleth violations in the latitude pass")):
-        if hasattr(result, name):
-            lines.append(f"{text}: {getattr(result, name)}")
-    if hasattr(result, "missing"):
-        lines.append(f"Nodes without value: {result.missing}")
+def _result_lines(result, factor):
+    """The log lines of a grid result: violations, nodes without value and
+    the grid's range in the elevations' units."""
+    nodes = result.rows * result.cols
+    lines = [
+        f"Isopleth violations: {result.longitude_violations} in the longitude pass, "
+        f"{result.latitude_violations} in the latitude pass",
+        f"Nodes without value: {result.nodes_without_value} of {nodes}",
+    ]
+    if result.nodes_without_value < nodes:
+        lines.append(f"Elevations from {_number(result.min_z / factor)} "
+                     f"to {_number(result.max_z / factor)}")
     return lines

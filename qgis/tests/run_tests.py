@@ -8,12 +8,14 @@
 
 The qgis tests exit with status 77, which CTest reports as skipped, with the
 reason on standard output, when QGIS is not installed (no qgis_process.bin on
-PATH), when the kelvane Python module is not built, or when the module is
-built with AddressSanitizer: such a module loads only into a process that
+PATH) or when the build has no kelvane Python module that QGIS's Python can
+load. A build under the sanitizers makes none (CMake passes no module
+directory and --sanitized ON): its code would load only into a process that
 starts with the sanitizer's run-time, which qgis_process and QGIS's Python do
-not. That is found out by importing the module in QGIS's Python: the import
-fails with the sanitizer's complaint (or its undefined __asan/__ubsan
-symbols).
+not. A module that is there is imported once in QGIS's Python first; when
+that fails with the sanitizer's complaint (its run-time not first, or its
+__asan/__ubsan symbols undefined) the suite skips too, any other failure
+fails it.
 """
 import argparse
 import os
@@ -31,23 +33,14 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def find_module_dir(build_dir):
-    """The directory of the built kelvane extension module, or None."""
-    for path in sorted(Path(build_dir).rglob("kelvane*.so")):
-        if path.name.startswith("kelvane.") or path.name == "kelvane.so":
-            return path.parent
-    return None
-
-
-def check_module(module_dir, sanitized):
+def check_module(module_dir):
     env = dict(os.environ, PYTHONPATH=str(module_dir))
     probe = subprocess.run([sys.executable, "-c", "import kelvane"], env=env,
                            capture_output=True, text=True)
     if probe.returncode == 0:
         return
     text = probe.stderr
-    if sanitized or any(s in text for s in ("AddressSanitizer", "ASan runtime", "__asan",
-                                            "__ubsan")):
+    if any(s in text for s in ("AddressSanitizer", "ASan runtime", "__asan", "__ubsan")):
         skip("the kelvane module of this build is built with AddressSanitizer and cannot be "
              f"loaded into QGIS's Python ({sys.executable}), which does not start with the "
              f"sanitizer's run-time:\n{text.strip()}")
@@ -78,11 +71,17 @@ def main():
     if qgis_process is None:
         skip("QGIS is not installed: no qgis_process.bin on PATH "
              "(scripts/setup --test installs qgis, python3-qgis and qgis-providers)")
-    module_dir = Path(args.module_dir) if args.module_dir else find_module_dir(args.build_dir)
-    if module_dir is None or not module_dir.is_dir():
-        skip(f"the kelvane Python module is not built in {args.build_dir} "
-             "(it needs pybind11-dev and python3-numpy)")
-    check_module(module_dir, sanitized)
+    if not args.module_dir:
+        if sanitized:
+            skip("this build is under the sanitizers and makes no kelvane Python module: it "
+                 "would load only into an interpreter that starts with the sanitizer's run-time, "
+                 "which QGIS's Python does not")
+        skip(f"the build {args.build_dir} makes no kelvane Python module "
+             "(it needs pybind11-dev, python3-dev and python3-numpy)")
+    module_dir = Path(args.module_dir)
+    if not (module_dir / "kelvane").is_dir():
+        sys.exit(f"FAIL: the kelvane Python module is not built in {module_dir}")
+    check_module(module_dir)
 
     os.environ.update({
         "KELVANE_TEST_QGIS_PROCESS": qgis_process,

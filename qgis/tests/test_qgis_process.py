@@ -137,8 +137,9 @@ def test_example_grid_equals_the_module_grid_at_its_nodes(qgis, tmp_path):
     assert_same_floats(got["values"], want.values)
     missing = int((want.values == -9999.0).sum())
     assert 0 < missing < rows * cols
-    assert f"Nodes without value: {missing}" in r.stdout
-    assert "Isopleth violations" in r.stdout
+    assert f"Nodes without value: {missing} of {rows * cols}\n" in r.stdout
+    assert (f"Isopleth violations: {want.longitude_violations} in the longitude pass, "
+            f"{want.latitude_violations} in the latitude pass\n") in r.stdout
 
 
 @pytest.fixture(scope="module")
