@@ -10,6 +10,7 @@ from qgis.core import (
     QgsCoordinateTransform,
     QgsCsException,
     QgsFeatureRequest,
+    QgsGeometry,
     QgsLineString,
     QgsProcessing,
     QgsProcessingAlgorithm,
@@ -195,8 +196,10 @@ class ContoursToDem(QgsProcessingAlgorithm):
             raise QgsProcessingException(
                 f"the layer '{source.sourceName()}' has no CRS: set its CRS (layer properties) "
                 "so that its coordinates can be transformed to WGS 84")
+        # A layer of mixed geometries may hold lines: its other features are
+        # passed over.
         kind = QgsWkbTypes.geometryType(source.wkbType())
-        if kind != QgsWkbTypes.LineGeometry:
+        if kind not in (QgsWkbTypes.LineGeometry, QgsWkbTypes.UnknownGeometry):
             raise QgsProcessingException(
                 f"the layer '{source.sourceName()}' holds {QgsWkbTypes.geometryDisplayString(kind)}"
                 " geometries; contours are lines")
@@ -290,7 +293,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
             else:
                 elevation = self._z_elevation(geometry, label)
             if QgsWkbTypes.isCurvedType(geometry.wkbType()):
-                geometry = geometry.__class__(geometry.constGet().segmentize())
+                geometry = QgsGeometry(geometry.constGet().segmentize())
             try:
                 geometry.transform(transform)
             except QgsCsException as e:
