@@ -73,6 +73,12 @@ void check_grid_values(const GridSettings& s, const RunOptions& values) {
   std::fclose(f);
 }
 
+// The display of the fuzz process, started once as at the beginning of a run.
+Display& run_display() {
+  static Display display;
+  return display;
+}
+
 void run(const Arguments& args) {
   RunOptions values;
   scan_switches(args, values);
@@ -83,7 +89,7 @@ void run(const Arguments& args) {
   const GridSettings s = read_run_settings(args, values, files);
   wait_key();
 
-  run_job(s, values, files);
+  run_job(run_display(), s, values, files);
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;
@@ -159,9 +165,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // held, as a run holds it for its whole length.
   fuzz_check(lock_working_directory(), "the working directory's lock");
   // The first start of the display, as at the beginning of a run.
-  set_requested_video_letter(0);
-  graphics_start();
-  restore_text_screen();
+  run_display().graphics_start();
+  run_display().restore_text_screen();
   return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/work_files.h"
-#include "display/display.h"
+#include "display/progress_view.h"
 
 namespace kelvane {
 
@@ -16,12 +16,13 @@ bool leaves_the_screen(ErrorKind kind) {
 
 }  // namespace
 
-int report_failure(const Error& error) {
-  if (!leaves_the_screen(error.kind())) restore_text_screen();
+int report_failure(const Error& error, Display& display) {
+  if (!leaves_the_screen(error.kind())) display.restore_text_screen();
   remove_owned_pass_work_files();
   const std::string& text = error.text();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  if (error.kind() == ErrorKind::cancelled) std::fputs(stopped_run_notice, stderr);
   return exit_failure;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "display/display.h"
 
 namespace kelvane {
 
@@ -11,10 +12,11 @@ constexpr int exit_success = 0;  // the run completed (or the user declined kelm
 constexpr int exit_failure = 1;  // a failure message, the Esc abort, kelmesh not found
 constexpr int exit_usage = 2;    // too few arguments: the usage text
 
-// Reports a failure as the program has always shown it: back on the text
-// screen (except for the refusals before the run, which leave the screen as
-// it is), the pass work files removed, the error's text on standard output.
+// Reports a failure as the program has always shown it: display back on the
+// text screen (except for the refusals before the run, which leave the
+// screen as it is), the pass work files removed, the error's text on
+// standard output; a run the user stopped says so on standard error.
 // Returns the exit status.
-int report_failure(const Error& error);
+int report_failure(const Error& error, Display& display);
 
 }  // namespace kelvane

@@ -13,7 +13,6 @@
 #include "core/work_files.h"
 #include "display/display.h"
 #include "display/progress_view.h"
-#include "display/video.h"
 #include "pipeline/run_report.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -85,8 +84,9 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   return s;
 }
 
-void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files) {
-  ProgressView view(s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
+void run_job(Display& display, const GridSettings& s, const RunOptions& options,
+             ContourFileSet& files) {
+  ProgressView view(display, s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
   compute_grid(s, options, tuning_from_environment(), files, view, run);
   view.finish(options.save_picture ? options.output_name + ".png" : std::string());
@@ -101,10 +101,11 @@ int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
   console_on_interrupt(remove_owned_pass_work_files);
+  Display display;
   try {
-    set_requested_video_letter(scan_video_switches(args));
-    graphics_start();
-    restore_text_screen();
+    display.set_requested_video_letter(scan_video_switches(args));
+    display.graphics_start();
+    display.restore_text_screen();
 
     if (args.size() < positional_argument_count) {
       print_usage();
@@ -124,20 +125,20 @@ int run_main(int argc, char** argv) {
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();
 
-    run_job(s, options, files);
+    run_job(display, s, options, files);
     close_contour_files(files);
 
     print_closing_text(options.output_name);
     const int key = wait_key();
     if (key == 'n' || key == key_end_of_input) return exit_success;
     std::printf("\n\nkelmesh %s\n\n", options.output_name.c_str());
-    video_shutdown();
+    display.video_shutdown();
     console_stop();
     replace_process("kelmesh", {"kelmesh", options.output_name});
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
-    return report_failure(error);
+    return report_failure(error, display);
   }
 }
 

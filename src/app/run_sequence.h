@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "core/grid_settings.h"
+#include "display/display.h"
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
 
@@ -20,9 +21,11 @@ PipelineTuning tuning_from_environment();
 
 // The gridding job after the first key wait, shared by the program and the
 // whole-run fuzz target: the progress view, the passes and the combination,
-// the view's end and key wait, the run report, and the outputs' labels. A
-// failure is an Error; the pass work files are gone either way.
-void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files);
+// the view's end and key wait, the run report, and the outputs' labels, drawn
+// on display (started once before). A failure is an Error; the pass work
+// files are gone either way.
+void run_job(Display& display, const GridSettings& s, const RunOptions& options,
+             ContourFileSet& files);
 
 // Runs the whole sequence and returns the process exit status. When the user
 // accepts the hand-off, kelmesh replaces this process.

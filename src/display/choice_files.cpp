@@ -1,6 +1,5 @@
 #include "display/choice_files.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,19 +39,6 @@ std::string choice_directory() {
     return std::string(home) + "/.config/kelvane/";
   }
   return "";
-}
-
-int16_t read_boot_choice(const std::string& directory) {
-  FileHandle file = open_choice(directory, "boot.typ");
-  if (!file) return 0;
-  int c = text_getc(file.get());
-  while (c != EOF && std::isspace(c)) c = text_getc(file.get());
-  std::string word;
-  while (c != EOF && !std::isspace(c)) {
-    word += static_cast<char>(std::toupper(c));
-    c = text_getc(file.get());
-  }
-  return word == "VESA" ? 1 : 0;
 }
 
 ProjectorChoice read_projector_choice(const std::string& directory) {
