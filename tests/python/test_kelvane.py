@@ -74,6 +74,7 @@ def test_result_describes_the_grid(example):
     assert g.nodata == -9999.0
     assert (g.rows, g.cols) == (3, 4)
     assert g.geotransform == (-120.75, 0.5, 0.0, 49.625, 0.0, -0.25)
+    assert g.bounds == (-120.75, 49.625, -118.75, 48.875)
     assert g.image.dtype == np.uint8 and g.image.shape == (3, 4)
     assert (g.data_min_z, g.data_max_z) == (values.min(), values.max())
 
