@@ -54,17 +54,22 @@ class GridResult:
     data_max_z, data_min_z the contour values' range
     geotransform           GDAL's geotransform, nodes as pixel centres:
                            (west - dlon/2, dlon, 0, north + dlat/2, 0, -dlat)
+    bounds                 the pixels' outer edges in GDAL's upper-left,
+                           lower-right order (-a_ullr, outputBounds of
+                           gdal.Translate): (west, north, east, south)
     used_work_files        True when the passes went through work files
     """
 
     __slots__ = ("values", "image", "nodata", "rows", "cols", "longitude_violations",
                  "latitude_violations", "nodes_without_value", "max_z", "min_z", "data_max_z",
-                 "data_min_z", "geotransform", "used_work_files")
+                 "data_min_z", "geotransform", "bounds", "used_work_files")
 
     def __init__(self, fields):
         self.nodata = NODATA
         for name, value in fields.items():
             setattr(self, name, value)
+        x, dx, _, y, _, dy = self.geotransform
+        self.bounds = (x, y, x + self.cols * dx, y + self.rows * dy)
 
     def __repr__(self):
         return (f"<kelvane.GridResult {self.rows} x {self.cols}, z {self.min_z:g} to "

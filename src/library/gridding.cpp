@@ -177,19 +177,20 @@ class ProgressReport final : public PipelineObserver {
                                         : Stage::combining;
     // The two passes evaluate every node, the combination only adds them up.
     if (!whole_)
-      base_ = 0.0, width_ = 1.0;
+      base_ = 0.0, end_ = 1.0;
     else if (stage_ == Stage::longitude_lines)
-      base_ = 0.0, width_ = 0.48;
+      base_ = 0.0, end_ = 0.48;
     else if (stage_ == Stage::latitude_lines)
-      base_ = 0.48, width_ = 0.48;
+      base_ = 0.48, end_ = 0.96;
     else
-      base_ = 0.96, width_ = 0.04;
+      base_ = 0.96, end_ = 1.0;
     total_ = std::max<int64_t>(total, 1);
     report(base_, stage_, true);
   }
 
   void progress(int64_t done) override {
-    report(base_ + width_ * double(done) / double(total_), stage_, false);
+    const double part = double(done) / double(total_);
+    report(done >= total_ ? end_ : base_ + (end_ - base_) * part, stage_, false);
   }
 
   void end() { report(1.0, stage_, true); }
@@ -219,7 +220,7 @@ class ProgressReport final : public PipelineObserver {
   Stage stage_ = Stage::border;
   bool called_ = false;
   Stage reported_stage_ = Stage::border;
-  double base_ = 0.0, width_ = 1.0, position_ = 0.0, reported_ = 0.0;
+  double base_ = 0.0, end_ = 1.0, position_ = 0.0, reported_ = 0.0;
   int64_t total_ = 1;
   std::chrono::steady_clock::time_point reported_at_ = std::chrono::steady_clock::now();
 };
