@@ -67,6 +67,15 @@ if(KELVANE_PYTHON_MODULE)
   ")
 endif()
 
+# The QGIS plugin, as the build put it together: in QGIS's system plugin
+# directory under the prefix (/usr/share/qgis/python/plugins for /usr, where
+# Debian's QGIS looks); for another prefix, QGIS finds it through
+# QGIS_PLUGINPATH, or the destination can name a profile's plugin directory.
+set(KELVANE_QGIS_PLUGIN_DESTINATION ${CMAKE_INSTALL_DATADIR}/qgis/python/plugins
+    CACHE STRING "Where the QGIS plugin kelvane_processing is installed")
+install(DIRECTORY ${KELVANE_QGIS_PLUGIN_BUILD_DIR} DESTINATION ${KELVANE_QGIS_PLUGIN_DESTINATION}
+        COMPONENT qgis_plugin PATTERN __pycache__ EXCLUDE)
+
 # The Debian package: `cpack -G DEB` in the build directory. Its dependencies
 # come from the shared libraries the installed programs link (dpkg-shlibdeps,
 # from dpkg-dev), and SDL2, which kelvane opens itself when a display is
