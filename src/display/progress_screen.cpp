@@ -8,9 +8,7 @@ namespace kelvane {
 
 namespace {
 
-constexpr int text_divisor = 2;
-constexpr int banner_text_y = 32;
-constexpr int marker_size = 5;  // draw_frame size of a 6 x 6 outline
+constexpr int text_divisor = banner_text_divisor;
 
 void line_between(Screen& screen, ScreenPoint a, ScreenPoint b) {
   draw_line(screen, screen_coordinate(a.x), screen_coordinate(a.y), screen_coordinate(b.x),
@@ -76,25 +74,6 @@ void draw_initial_screen(Screen& screen, const ViewTransform& s, int spline_bord
   draw_box(screen, background_colour, 0, 0, screen.frame().width, screen.frame().height);
   draw_grid_box(screen, s);
   draw_legend(screen, spline_border);
-}
-
-void show_banner(Screen& screen, Banner banner) {
-  const BannerStyle style = banner_style(banner);
-  draw_box(screen, style.box_colour, 0, style.box_y, style.box_width, style.box_height);
-  draw_text(screen, style.text_colour, style.text_x, banner_text_y, style.text, text_divisor);
-}
-
-void plot_node(Screen& screen, int j, float x, float y, float z, int result, float previous_x,
-               float previous_y, float previous_z) {
-  const int sx = screen_coordinate(x);
-  const int sy = screen_coordinate(y);
-  if (j > 0 && z != MISSING_DATA_VALUE && previous_z != MISSING_DATA_VALUE) {
-    draw_line(screen, sx, sy, screen_coordinate(previous_x), screen_coordinate(previous_y),
-              profile_colour);
-  }
-  if (result < 1 && z != MISSING_DATA_VALUE) {
-    draw_frame(screen, sx - 2, sy - 2, violation_colour, marker_size, marker_size);
-  }
 }
 
 }  // namespace kelvane

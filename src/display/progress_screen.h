@@ -3,6 +3,8 @@
 // profile of every evaluated grid line.
 #pragma once
 
+#include "core/grid_settings.h"
+#include "display/draw.h"
 #include "display/map_to_screen.h"
 #include "platform/screen.h"
 
@@ -44,16 +46,47 @@ void draw_legend(Screen& screen, int spline_border);
 // Background, grid box and legend: the screen before the first phase.
 void draw_initial_screen(Screen& screen, const ViewTransform& s, int spline_border);
 
-void show_banner(Screen& screen, Banner banner);
-
-// One node of a pass: the profile segment from the previous node and the
-// violation marker.
-void plot_node(Screen& screen, int j, float x, float y, float z, int result, float previous_x,
-               float previous_y, float previous_z);
-
 // A screen coordinate from a float position: truncated toward zero to a
 // 16-bit integer; positions beyond the 16-bit range (or not finite) are held
 // at its ends, which lie off every screen.
 int screen_coordinate(float position);
+
+constexpr int banner_text_y = 32;
+constexpr int banner_text_divisor = 2;
+constexpr int marker_size = 5;  // draw_frame size of a 6 x 6 outline
+
+// The banner's box, then its text, on a canvas (draw.h).
+template <class Canvas>
+void show_banner(Canvas& canvas, Banner banner) {
+  const BannerStyle style = banner_style(banner);
+  draw_box(canvas, style.box_colour, 0, style.box_y, style.box_width, style.box_height);
+  draw_text(canvas, style.text_colour, style.text_x, banner_text_y, style.text,
+            banner_text_divisor);
+}
+inline void show_banner(Screen& screen, Banner banner) {
+  ScreenCanvas canvas(screen);
+  show_banner(canvas, banner);
+}
+
+// One node of a pass: the profile segment from the previous node and the
+// violation marker, on a canvas.
+template <class Canvas>
+void plot_node(Canvas& canvas, int j, float x, float y, float z, int result, float previous_x,
+               float previous_y, float previous_z) {
+  const int sx = screen_coordinate(x);
+  const int sy = screen_coordinate(y);
+  if (j > 0 && z != MISSING_DATA_VALUE && previous_z != MISSING_DATA_VALUE) {
+    draw_line(canvas, sx, sy, screen_coordinate(previous_x), screen_coordinate(previous_y),
+              profile_colour);
+  }
+  if (result < 1 && z != MISSING_DATA_VALUE) {
+    draw_frame(canvas, sx - 2, sy - 2, violation_colour, marker_size, marker_size);
+  }
+}
+inline void plot_node(Screen& screen, int j, float x, float y, float z, int result,
+                      float previous_x, float previous_y, float previous_z) {
+  ScreenCanvas canvas(screen);
+  plot_node(canvas, j, x, y, z, result, previous_x, previous_y, previous_z);
+}
 
 }  // namespace kelvane

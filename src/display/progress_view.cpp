@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include "core/error.h"
 #include "display/progress_screen.h"
@@ -14,6 +16,12 @@ namespace kelvane {
 const char* const stopped_run_notice = "kelvane: run stopped (Esc, or the window was closed)\n";
 
 namespace {
+
+// While a live window shows the screen, the layers are merged into it at
+// most this often (seconds), by up to live_merge_threads threads beside the
+// workers.
+constexpr double live_merge_interval = 0.05;
+constexpr int live_merge_threads = 4;
 
 double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -68,12 +76,38 @@ ProgressView::ProgressView(Display& display, const GridSettings& s, int spline_b
 
 void ProgressView::start() {
   display_.graphics_start();
+  layers_.clear();
   view_ = make_view_transform(grid_, display_.screen_width(), display_.screen_height());
   draw_initial_screen(display_.screen(), view_, spline_border_);
 }
 
 void ProgressView::phase(Phase phase) {
-  show_banner(display_.screen(), banner_of(phase));
+  // The passes are over: the screen takes the lines drawn on the layers.
+  if (phase == Phase::combining) end_layers();
+  banner(banner_of(phase));
+}
+
+void ProgressView::banner(Banner banner) {
+  if (layers_.empty()) {
+    show_banner(display_.screen(), banner);
+    return;
+  }
+  LayerCanvas canvas = own_canvas();
+  show_banner(canvas, banner);
+}
+
+LayerCanvas ProgressView::own_canvas() {
+  return LayerCanvas(*layers_.back(), own_stamp_, pixel_mask_);
+}
+
+void ProgressView::end_layers() {
+  if (layers_.empty()) return;
+  Screen& screen = display_.screen();
+  const FrameBuffer& frame = screen.frame();
+  if (frame.width == layers_[0]->width() && frame.height == layers_[0]->height() &&
+      merge_layers(layers_, screen.pixel_data(), workers_, false))
+    screen.mark_changed();
+  layers_.clear();
 }
 
 void ProgressView::progress_begin(const char* stage, int64_t total) {
@@ -82,6 +116,30 @@ void ProgressView::progress_begin(const char* stage, int64_t total) {
 
 void ProgressView::progress(int64_t done) {
   line_.advance(long(done));
+}
+
+void ProgressView::lines_begin(LineKind, int64_t lines, int workers) {
+  const FrameBuffer& frame = display_.screen().frame();
+  workers = std::max(1, workers);
+  // Line i of the pass is drawn at pass_stamp_ + 2 i, what follows it at the
+  // next stamp.
+  const auto last_stamp = [&] { return uint64_t(own_stamp_) + 2 * uint64_t(lines) + 1; };
+  if (!layers_.empty() && (workers != workers_ || frame.width != layers_[0]->width() ||
+                           frame.height != layers_[0]->height() ||
+                           frame.pixel_mask != pixel_mask_ || last_stamp() > max_layer_stamp))
+    end_layers();
+  if (layers_.empty()) {
+    own_stamp_ = 1;
+    if (last_stamp() > max_layer_stamp) return;  // drawn in line order on the screen
+    workers_ = workers;
+    pixel_mask_ = frame.pixel_mask;
+    const int count = std::min(workers, max_worker_layers) + 1;
+    for (int i = 0; i < count; ++i)
+      layers_.push_back(std::make_unique<ScreenLayer>(frame.width, frame.height));
+    last_merge_ = now_seconds();
+  }
+  pass_stamp_ = own_stamp_ + 1;
+  lines_consumed_ = 0;
 }
 
 void ProgressView::prepare_line(LineKind kind, float g, const std::vector<float>& along,
@@ -97,7 +155,40 @@ void ProgressView::prepare_line(LineKind kind, float g, const std::vector<float>
   }
 }
 
+void ProgressView::prepare_line_at(const LinePlace& place, LineKind kind, float g,
+                                   const std::vector<float>& along, LineNodes& nodes) const {
+  if (layers_.empty()) {
+    prepare_line(kind, g, along, nodes);
+    return;
+  }
+  const bool longitude_line = kind == LineKind::longitude_line;
+  ScreenLayer& layer = *layers_[size_t(place.worker) % (layers_.size() - 1)];
+  const std::lock_guard lock(layer.mutex());
+  LayerCanvas canvas(layer, pass_stamp_ + 2 * uint32_t(place.index), pixel_mask_);
+  ScreenPoint previous{0.0f, 0.0f};
+  float previous_z = MISSING_DATA_VALUE;
+  for (size_t j = 0; j < nodes.z.size(); ++j) {
+    const float z = nodes.z[j];
+    const ScreenPoint p = longitude_line ? map_to_screen(view_, along[j], g, z)
+                                         : map_to_screen(view_, g, along[j], z);
+    plot_node(canvas, int(j), p.x, p.y, z, nodes.result[j], previous.x, previous.y, previous_z);
+    previous = p;
+    previous_z = z;
+  }
+}
+
 void ProgressView::line(LineKind, float, const std::vector<float>&, const LineNodes& nodes) {
+  if (!layers_.empty()) {
+    own_stamp_ = pass_stamp_ + 2 * uint32_t(lines_consumed_) + 1;
+    ++lines_consumed_;
+    if (display_.video_state().windowed && now_seconds() - last_merge_ >= live_merge_interval) {
+      Screen& screen = display_.screen();
+      if (merge_layers(layers_, screen.pixel_data(), std::min(workers_, live_merge_threads), true))
+        screen.mark_changed();
+      last_merge_ = now_seconds();
+    }
+    return;
+  }
   Screen& screen = display_.screen();
   const std::vector<float>& xy = nodes.view;
   for (size_t j = 0; j < nodes.z.size(); ++j) {
@@ -121,6 +212,7 @@ bool ProgressView::stop_requested() {
 }
 
 void ProgressView::finish(const std::string& picture_path) {
+  end_layers();
   show_banner(display_.screen(), Banner::hit_any_key);
   if (!picture_path.empty() && !save_screen_picture(display_.screen(), picture_path))
     throw Error::framed(ErrorKind::display, "Could not write to '" + picture_path + "'.");

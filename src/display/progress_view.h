@@ -2,14 +2,25 @@
 // view on the graphics screen (banners, the profile of every grid line, the
 // violation markers), the progress line on standard error, the phase timings
 // when asked for, and the Esc poll that stops the run.
+//
+// The passes' lines are drawn on the workers that evaluate them, each on a
+// layer of its own (screen_layers.h) at the stamp of the line's place in the
+// run; what the calling thread draws meanwhile (the banners) goes on a layer
+// of its own at a stamp between the line consumed last and the next one. The
+// layers are merged into the screen at the combination (and at the end), and
+// while a live window shows the screen also about twenty times a second, so
+// the screen ends exactly as drawing every line in line order leaves it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/map_to_screen.h"
+#include "display/progress_screen.h"
+#include "display/screen_layers.h"
 #include "pipeline/observer.h"
 #include "platform/progress_line.h"
 
@@ -30,9 +41,14 @@ class ProgressView : public PipelineObserver {
   void phase(Phase phase) override;
   void progress_begin(const char* stage, int64_t total) override;
   void progress(int64_t done) override;
+  void lines_begin(LineKind kind, int64_t lines, int workers) override;
   // The screen position of every node, on the worker threads.
   void prepare_line(LineKind kind, float g, const std::vector<float>& along,
                     LineNodes& nodes) const override;
+  // Between lines_begin and the combination: the line drawn on the worker's
+  // layer. Otherwise as prepare_line, and line() draws it.
+  void prepare_line_at(const LinePlace& place, LineKind kind, float g,
+                       const std::vector<float>& along, LineNodes& nodes) const override;
   void line(LineKind kind, float g, const std::vector<float>& along,
             const LineNodes& nodes) override;
   void lap(const char* stage) override;
@@ -45,7 +61,17 @@ class ProgressView : public PipelineObserver {
   // error.
   void finish(const std::string& picture_path);
 
+  // Worker layers at most: workers beyond take turns on them.
+  static constexpr int max_worker_layers = 16;
+
  private:
+  // Draws the banner on the screen, or on the calling thread's layer.
+  void banner(Banner banner);
+  // Merges the layers into the screen and draws on the screen again.
+  void end_layers();
+  // A canvas on the calling thread's layer at its current stamp.
+  LayerCanvas own_canvas();
+
   Display& display_;
   GridSettings grid_;
   ViewTransform view_;
@@ -54,6 +80,16 @@ class ProgressView : public PipelineObserver {
   double started_;
   double last_lap_;
   ProgressLine line_;
+
+  // The layers, the workers' first, then the calling thread's; none while
+  // drawing goes to the screen.
+  std::vector<std::unique_ptr<ScreenLayer>> layers_;
+  int workers_ = 0;             // workers of the layered passes
+  uint8_t pixel_mask_ = 0xFF;   // the screen's when the layers were made
+  uint32_t pass_stamp_ = 0;     // stamp of the current pass's line 0; line i: + 2 i
+  uint32_t own_stamp_ = 0;      // stamp of the calling thread's draws now
+  int64_t lines_consumed_ = 0;  // lines of the current pass that line() saw
+  double last_merge_ = 0.0;     // when the layers were last merged for the window
 };
 
 }  // namespace kelvane

@@ -33,6 +33,7 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
   PipelineObserver& observer = *st.observer;
   int32_t violations = 0;
   observer.progress_begin(stage, lines);
+  observer.lines_begin(kind, lines, st.threads);
   run_lines_in_order(
       lines, st.threads, blocks.block, blocks.window,
       [&](int64_t k, int worker) {
@@ -41,7 +42,8 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
         evaluate_grid_line(st.lines, kind, i, border.entries_of(i), st.scratch[size_t(worker)],
                            line);
         if (line.failure == LineFailure::none)
-          std::as_const(observer).prepare_line(kind, positions[size_t(i)], along, line);
+          std::as_const(observer).prepare_line_at({i, worker}, kind, positions[size_t(i)], along,
+                                                  line);
       },
       [&](int64_t k) {
         const int64_t i = range.first + k;

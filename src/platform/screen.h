@@ -60,6 +60,11 @@ class Screen {
   // Pixel value at (x, y); 0 outside the frame.
   uint8_t pixel(int x, int y) const;
 
+  // The frame's width * height pixel values, for an update in bulk (a
+  // merge of drawing layers) that mark_changed() then reports.
+  uint8_t* pixel_data() { return frame_.pixels.data(); }
+  void mark_changed() { ++frame_.changes; }
+
  private:
   bool inside(int x, int y) const;
   uint8_t pixel_value() const;
