@@ -9,9 +9,6 @@ namespace kelvane {
 
 namespace {
 
-// The double nearest to 1 / 1.414: flattens the vertical axis.
-constexpr double flattening = 0.7072135785007072;
-
 // Screen rows that the relief of the whole Z range takes.
 constexpr int relief_rows = 128;
 
@@ -39,18 +36,6 @@ ViewTransform make_view_transform(const GridSettings& grid, int screen_width, in
   s.scale = 1.0f;
   setup_screen_scale(s);
   return s;
-}
-
-ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z) {
-  const auto half_width = static_cast<int16_t>(s.screen_width) / 2;
-  const auto half_height = static_cast<int16_t>(s.screen_height) / 2;
-  const float dx = static_cast<float>((static_cast<double>(lon) - s.mid_lon) * s.cos_mid_lat);
-  const double dy = static_cast<double>(s.mid_lat) - lat;
-  const double x = (dx - dy) * s.scale + half_width;
-  const double d = (dx + dy) * s.scale * flattening;
-  double y = d + half_height;
-  if (z != MISSING_DATA_VALUE) y = d + (static_cast<double>(s.mid_z) - z) * s.z_scale + half_height;
-  return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 // Fits s.scale so that the grid spans at most the screen width between its

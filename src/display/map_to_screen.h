@@ -2,6 +2,8 @@
 // point lifted by its value lands on a screen of a given size.
 #pragma once
 
+#include <cstdint>
+
 #include "core/grid_settings.h"
 
 namespace kelvane {
@@ -33,8 +35,22 @@ constexpr double relief_height = 128.0;
 // the view is drawn without relief instead of dividing by zero.
 ViewTransform make_view_transform(const GridSettings& s, int screen_width, int screen_height);
 
-// Screen position of a map point lifted by its value z.
-ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z);
+// The double nearest to 1 / 1.414: flattens the vertical axis.
+constexpr double view_flattening = 0.7072135785007072;
+
+// Screen position of a map point lifted by its value z. (Inline: the nodes
+// of a line are mapped in a loop on the workers.)
+inline ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z) {
+  const auto half_width = static_cast<int16_t>(s.screen_width) / 2;
+  const auto half_height = static_cast<int16_t>(s.screen_height) / 2;
+  const float dx = static_cast<float>((static_cast<double>(lon) - s.mid_lon) * s.cos_mid_lat);
+  const double dy = static_cast<double>(s.mid_lat) - lat;
+  const double x = (dx - dy) * s.scale + half_width;
+  const double d = (dx + dy) * s.scale * view_flattening;
+  double y = d + half_height;
+  if (z != MISSING_DATA_VALUE) y = d + (static_cast<double>(s.mid_z) - z) * s.z_scale + half_height;
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
 
 // Fits s.scale to the screen (s.scale must be 1.0 on entry).
 void setup_screen_scale(ViewTransform& s);

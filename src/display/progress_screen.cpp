@@ -37,12 +37,6 @@ void draw_grid_box(Screen& screen, const ViewTransform& s) {
 
 }  // namespace
 
-int screen_coordinate(float position) {
-  if (!(position > -32768.0f)) return -32768;  // also not a number
-  if (position >= 32768.0f) return 32767;
-  return static_cast<int>(position);
-}
-
 BannerStyle banner_style(Banner banner) {
   switch (banner) {
     case Banner::making_border:

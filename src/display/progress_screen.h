@@ -49,7 +49,11 @@ void draw_initial_screen(Screen& screen, const ViewTransform& s, int spline_bord
 // A screen coordinate from a float position: truncated toward zero to a
 // 16-bit integer; positions beyond the 16-bit range (or not finite) are held
 // at its ends, which lie off every screen.
-int screen_coordinate(float position);
+inline int screen_coordinate(float position) {
+  if (!(position > -32768.0f)) return -32768;  // also not a number
+  if (position >= 32768.0f) return 32767;
+  return static_cast<int>(position);
+}
 
 constexpr int banner_text_y = 32;
 constexpr int banner_text_divisor = 2;
@@ -68,20 +72,23 @@ inline void show_banner(Screen& screen, Banner banner) {
   show_banner(canvas, banner);
 }
 
-// One node of a pass: the profile segment from the previous node and the
-// violation marker, on a canvas.
+// One node of a pass at screen position (sx, sy): the profile segment from
+// the previous node and the violation marker, on a canvas.
+template <class Canvas>
+void plot_screen_node(Canvas& canvas, int j, int sx, int sy, float z, int result, int previous_sx,
+                      int previous_sy, float previous_z) {
+  if (j > 0 && z != MISSING_DATA_VALUE && previous_z != MISSING_DATA_VALUE)
+    draw_line(canvas, sx, sy, previous_sx, previous_sy, profile_colour);
+  if (result < 1 && z != MISSING_DATA_VALUE)
+    draw_frame(canvas, sx - 2, sy - 2, violation_colour, marker_size, marker_size);
+}
+
+// The same from the nodes' float positions.
 template <class Canvas>
 void plot_node(Canvas& canvas, int j, float x, float y, float z, int result, float previous_x,
                float previous_y, float previous_z) {
-  const int sx = screen_coordinate(x);
-  const int sy = screen_coordinate(y);
-  if (j > 0 && z != MISSING_DATA_VALUE && previous_z != MISSING_DATA_VALUE) {
-    draw_line(canvas, sx, sy, screen_coordinate(previous_x), screen_coordinate(previous_y),
-              profile_colour);
-  }
-  if (result < 1 && z != MISSING_DATA_VALUE) {
-    draw_frame(canvas, sx - 2, sy - 2, violation_colour, marker_size, marker_size);
-  }
+  plot_screen_node(canvas, j, screen_coordinate(x), screen_coordinate(y), z, result,
+                   screen_coordinate(previous_x), screen_coordinate(previous_y), previous_z);
 }
 inline void plot_node(Screen& screen, int j, float x, float y, float z, int result,
                       float previous_x, float previous_y, float previous_z) {

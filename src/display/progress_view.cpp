@@ -161,20 +161,31 @@ void ProgressView::prepare_line_at(const LinePlace& place, LineKind kind, float 
     prepare_line(kind, g, along, nodes);
     return;
   }
-  const bool longitude_line = kind == LineKind::longitude_line;
   ScreenLayer& layer = *layers_[size_t(place.worker) % (layers_.size() - 1)];
   const std::lock_guard lock(layer.mutex());
   LayerCanvas canvas(layer, pass_stamp_ + 2 * uint32_t(place.index), pixel_mask_);
-  ScreenPoint previous{0.0f, 0.0f};
-  float previous_z = MISSING_DATA_VALUE;
-  for (size_t j = 0; j < nodes.z.size(); ++j) {
-    const float z = nodes.z[j];
-    const ScreenPoint p = longitude_line ? map_to_screen(view_, along[j], g, z)
-                                         : map_to_screen(view_, g, along[j], z);
-    plot_node(canvas, int(j), p.x, p.y, z, nodes.result[j], previous.x, previous.y, previous_z);
-    previous = p;
-    previous_z = z;
-  }
+  // The nodes in order, each drawn from its own screen position and the
+  // previous node's.
+  const auto draw_nodes = [&](auto position) {
+    int previous_x = 0;
+    int previous_y = 0;
+    float previous_z = MISSING_DATA_VALUE;
+    for (size_t j = 0; j < nodes.z.size(); ++j) {
+      const float z = nodes.z[j];
+      const ScreenPoint p = position(j, z);
+      const int x = screen_coordinate(p.x);
+      const int y = screen_coordinate(p.y);
+      plot_screen_node(canvas, int(j), x, y, z, nodes.result[j], previous_x, previous_y,
+                       previous_z);
+      previous_x = x;
+      previous_y = y;
+      previous_z = z;
+    }
+  };
+  if (kind == LineKind::longitude_line)
+    draw_nodes([&](size_t j, float z) { return map_to_screen(view_, along[j], g, z); });
+  else
+    draw_nodes([&](size_t j, float z) { return map_to_screen(view_, g, along[j], z); });
 }
 
 void ProgressView::line(LineKind, float, const std::vector<float>&, const LineNodes& nodes) {
