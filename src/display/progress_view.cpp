@@ -83,7 +83,7 @@ void ProgressView::start() {
 
 void ProgressView::phase(Phase phase) {
   // The passes are over: the screen takes the lines drawn on the layers.
-  if (phase == Phase::combining) end_layers();
+  if (phase == Phase::combining) merge_layers_into_screen();
   banner(banner_of(phase));
 }
 
@@ -100,7 +100,7 @@ LayerCanvas ProgressView::own_canvas() {
   return LayerCanvas(*layers_.back(), own_stamp_, pixel_mask_);
 }
 
-void ProgressView::end_layers() {
+void ProgressView::merge_layers_into_screen() {
   if (layers_.empty()) return;
   Screen& screen = display_.screen();
   const FrameBuffer& frame = screen.frame();
@@ -127,7 +127,7 @@ void ProgressView::lines_begin(LineKind, int64_t lines, int workers) {
   if (!layers_.empty() && (workers != workers_ || frame.width != layers_[0]->width() ||
                            frame.height != layers_[0]->height() ||
                            frame.pixel_mask != pixel_mask_ || last_stamp() > max_layer_stamp))
-    end_layers();
+    merge_layers_into_screen();
   if (layers_.empty()) {
     own_stamp_ = 1;
     if (last_stamp() > max_layer_stamp) return;  // drawn in line order on the screen
@@ -223,7 +223,7 @@ bool ProgressView::stop_requested() {
 }
 
 void ProgressView::finish(const std::string& picture_path) {
-  end_layers();
+  merge_layers_into_screen();
   show_banner(display_.screen(), Banner::hit_any_key);
   if (!picture_path.empty() && !save_screen_picture(display_.screen(), picture_path))
     throw Error::framed(ErrorKind::display, "Could not write to '" + picture_path + "'.");

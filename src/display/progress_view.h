@@ -61,14 +61,18 @@ class ProgressView : public PipelineObserver {
   // error.
   void finish(const std::string& picture_path);
 
+  // Brings the screen up to date with every line drawn so far, and draws on
+  // it directly from then on (until the next pass's lines_begin). Only while
+  // no worker draws, between passes; the view does it itself at the
+  // combination and at the end.
+  void merge_layers_into_screen();
+
   // Worker layers at most: workers beyond take turns on them.
   static constexpr int max_worker_layers = 16;
 
  private:
   // Draws the banner on the screen, or on the calling thread's layer.
   void banner(Banner banner);
-  // Merges the layers into the screen and draws on the screen again.
-  void end_layers();
   // A canvas on the calling thread's layer at its current stamp.
   LayerCanvas own_canvas();
 
