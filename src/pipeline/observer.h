@@ -21,9 +21,10 @@ enum class Phase {
   combining,         // the combination of the two passes
 };
 
-// A grid line's place in its pass: its index (0 for the pass's first line)
-// and the worker evaluating it, from 0 to the workers given to lines_begin
-// less 1. No two lines are prepared by the same worker at the same time.
+// A grid line's place among the lines that lines_begin announced: its index
+// there (0 for the first, in line order) and the worker evaluating it, from 0
+// to the workers given to lines_begin less 1. No two lines are prepared by the
+// same worker at the same time.
 struct LinePlace {
   int64_t index = 0;
   int worker = 0;
@@ -43,8 +44,8 @@ class PipelineObserver {
   virtual void progress_begin(const char* /*stage*/, int64_t /*total*/) {}
   virtual void progress(int64_t /*done*/) {}
 
-  // Before the grid lines of a pass, while no worker runs: their kind, their
-  // count and how many workers evaluate them.
+  // Before the grid lines of a pass (or of a range of its lines), while no
+  // worker runs: their kind, their count and how many workers evaluate them.
   virtual void lines_begin(LineKind /*kind*/, int64_t /*lines*/, int /*workers*/) {}
 
   // Called on the worker thread that evaluated a grid line, at once, in any

@@ -42,7 +42,7 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
         evaluate_grid_line(st.lines, kind, i, border.entries_of(i), st.scratch[size_t(worker)],
                            line);
         if (line.failure == LineFailure::none)
-          std::as_const(observer).prepare_line_at({i, worker}, kind, positions[size_t(i)], along,
+          std::as_const(observer).prepare_line_at({k, worker}, kind, positions[size_t(i)], along,
                                                   line);
       },
       [&](int64_t k) {
