@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <new>
 
 #include "pipeline/ordered_lines.h"
 
@@ -16,22 +15,22 @@ namespace {
 constexpr size_t merge_run = 2048;
 
 // The latest cells of pixels [begin, end) of all layers into latest.
-void gather_quiet(const std::vector<std::unique_ptr<ScreenLayer>>& layers, size_t begin, size_t end,
+void gather_quiet(const std::vector<ScreenLayer*>& layers, size_t begin, size_t end,
                   uint32_t* latest) {
   const size_t n = end - begin;
   std::fill(latest, latest + n, 0u);
-  for (const std::unique_ptr<ScreenLayer>& layer : layers) {
+  for (const ScreenLayer* layer : layers) {
     const uint32_t* cells = layer->cells() + begin;
     for (size_t k = 0; k < n; ++k) latest[k] = std::max(latest[k], cells[k]);
   }
 }
 
 // The same while the layers are drawn on.
-void gather_drawing(const std::vector<std::unique_ptr<ScreenLayer>>& layers, size_t begin,
-                    size_t end, uint32_t* latest) {
+void gather_drawing(const std::vector<ScreenLayer*>& layers, size_t begin, size_t end,
+                    uint32_t* latest) {
   const size_t n = end - begin;
   std::fill(latest, latest + n, 0u);
-  for (const std::unique_ptr<ScreenLayer>& layer : layers) {
+  for (ScreenLayer* layer : layers) {
     uint32_t* cells = layer->cells() + begin;
     for (size_t k = 0; k < n; ++k) {
       const uint32_t cell = std::atomic_ref<uint32_t>(cells[k]).load(std::memory_order_relaxed);
@@ -45,17 +44,15 @@ void gather_drawing(const std::vector<std::unique_ptr<ScreenLayer>>& layers, siz
 ScreenLayer::ScreenLayer(int width, int height)
     : width_(width),
       height_(height),
-      cells_(static_cast<uint32_t*>(
-          std::calloc(std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height)),
-                      sizeof(uint32_t)))) {
-  if (!cells_) throw std::bad_alloc();
-}
+      cells_(new uint32_t[std::max<size_t>(1, size_t(width) * size_t(height))]) {}
 
-bool merge_layers(const std::vector<std::unique_ptr<ScreenLayer>>& layers, uint8_t* pixels,
+bool merge_layers(const std::vector<std::unique_ptr<ScreenLayer>>& all_layers, uint8_t* pixels,
                   int threads, bool drawing) {
+  std::vector<ScreenLayer*> layers;
+  for (const std::unique_ptr<ScreenLayer>& layer : all_layers)
+    if (layer->ready()) layers.push_back(layer.get());
   if (layers.empty()) return false;
-  const size_t count =
-      static_cast<size_t>(layers[0]->width()) * static_cast<size_t>(layers[0]->height());
+  const size_t count = size_t(layers[0]->width()) * size_t(layers[0]->height());
   std::atomic<bool> changed{false};
   run_in_parallel(int64_t(count), threads, [&](int64_t first, int64_t last, int) {
     std::array<uint32_t, merge_run> latest;

@@ -8,9 +8,10 @@
 // drawing every draw in stamp order would have left.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,9 +23,9 @@ namespace kelvane {
 // stamps compare as their stamps do, and 0 is a pixel never drawn.
 constexpr uint32_t max_layer_stamp = (uint32_t{1} << 24) - 1;
 
-// A layer of width x height cells, row-major from the top left, all 0 when
-// made. The cells are read and written as relaxed atomics, so a merge may
-// read a layer while its thread draws on it.
+// A layer of width x height cells, row-major from the top left. The cells are
+// read and written as relaxed atomics, so a merge may read a layer while its
+// thread draws on it.
 class ScreenLayer {
  public:
   ScreenLayer(int width, int height);
@@ -34,17 +35,26 @@ class ScreenLayer {
   uint32_t* cells() { return cells_.get(); }
   const uint32_t* cells() const { return cells_.get(); }
 
+  // Clears every cell to 0 the first time it is called; the thread that
+  // draws on the layer calls it before it draws. The layer's memory is
+  // first written there, by that thread: the pages of a fresh layer are
+  // not shared with any other thread's until then. Until it is ready a
+  // layer holds no draw, and a merge passes it by.
+  void make_ready() {
+    if (ready_.load(std::memory_order_relaxed)) return;
+    std::fill_n(cells_.get(), size_t(width_) * size_t(height_), 0u);
+    ready_.store(true, std::memory_order_release);
+  }
+  bool ready() const { return ready_.load(std::memory_order_acquire); }
+
   // Held by the thread that draws on the layer, when threads share it.
   std::mutex& mutex() { return mutex_; }
 
  private:
-  struct Free {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
   int width_;
   int height_;
-  // Zeroed by calloc: a large layer's pages are zero until first drawn on.
-  std::unique_ptr<uint32_t[], Free> cells_;
+  std::unique_ptr<uint32_t[]> cells_;  // uninitialised until make_ready
+  std::atomic<bool> ready_{false};
   std::mutex mutex_;
 };
 
@@ -54,8 +64,9 @@ class ScreenLayer {
 // they are made.
 class LayerCanvas {
  public:
+  // Makes the layer ready (ScreenLayer::make_ready) first.
   LayerCanvas(ScreenLayer& layer, uint32_t stamp, uint8_t pixel_mask)
-      : cells_(layer.cells()),
+      : cells_((layer.make_ready(), layer.cells())),
         width_(layer.width()),
         height_(layer.height()),
         stamp_(stamp),
@@ -88,7 +99,7 @@ class LayerCanvas {
 };
 
 // Writes into pixels (the layers' width x height, row-major) the value of
-// the latest draw of all layers at every pixel drawn on any of them; the
+// the latest draw of all ready layers at every pixel drawn on any of them; the
 // other pixels keep their values. The work is shared by up to `threads`
 // threads. With drawing true the layers may be drawn on meanwhile (the
 // merge then shows some state of each cell). Returns whether a pixel
