@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/work_files.h"
+#include "core/whole_file.h"
 #include "display/display.h"
 
 namespace kelvane {
@@ -18,10 +18,15 @@ bool leaves_the_screen(ErrorKind kind) {
 
 int report_failure(const Error& error) {
   if (!leaves_the_screen(error.kind())) restore_text_screen();
-  remove_owned_pass_work_files();
+  remove_unfinished_files();
   const std::string& text = error.text();
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  // When standard output takes no text, the message still reaches standard
+  // error.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!std::string(error.what()).empty()) std::fprintf(stderr, "kelvane: %s\n", error.what());
+  }
+  if (!error.note().empty()) std::fprintf(stderr, "kelvane: %s\n", error.note().c_str());
   return exit_failure;
 }
 

@@ -13,8 +13,9 @@ constexpr int exit_usage = 2;    // too few arguments: the usage text
 
 // Reports a failure as the program has always shown it: back on the text
 // screen (except for the refusals before the run, which leave the screen as
-// it is), the pass work files removed, the error's text on standard output.
-// Returns the exit status.
+// it is), the run's unfinished files removed, the error's text on standard
+// output (and on standard error when standard output takes no text), its note
+// on standard error. Returns the exit status.
 int report_failure(const Error& error);
 
 }  // namespace kelvane

@@ -1,7 +1,5 @@
 #include "app/run_checks.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -105,13 +103,6 @@ std::string disk_space_problem(const GridSettings& s, int spline_border) {
   if (needed <= free_bytes) return "";
   return "The run needs " + byte_count(needed) + " of disk space for its work and output files; " +
          "the working directory has " + byte_count(free_bytes) + " free.";
-}
-
-bool lock_working_directory() {
-  // The descriptor stays open, and the lock held, until the process ends.
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace kelvane

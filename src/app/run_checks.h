@@ -1,6 +1,6 @@
 // Checks made after the settings summary and before any work: settings that
-// cannot make a grid, names the run cannot write, too little disk space, and
-// another run under way in the same directory.
+// cannot make a grid, names the run cannot write and too little disk space.
+// (The claim of the run's files then finds another run under way.)
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,5 @@ uint64_t disk_space_needed(const GridSettings& s, int spline_border);
 // A refusal when the working directory's file system has less free space
 // than the run needs, or "".
 std::string disk_space_problem(const GridSettings& s, int spline_border);
-
-// Takes the advisory lock of the working directory for the rest of the
-// process; false when another run holds it.
-bool lock_working_directory();
 
 }  // namespace kelvane

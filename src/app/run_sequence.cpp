@@ -10,6 +10,7 @@
 #include "app/position_drift.h"
 #include "app/run_checks.h"
 #include "core/error.h"
+#include "core/whole_file.h"
 #include "core/work_files.h"
 #include "display/display.h"
 #include "display/progress_view.h"
@@ -21,15 +22,6 @@
 namespace kelvane {
 
 namespace {
-
-// A second run in the same directory would share the fixed work files.
-void refuse_concurrent_run() {
-  if (!lock_working_directory())
-    throw Error::framed(ErrorKind::busy,
-                        "Another run of kelvane is under way in this directory; its work files "
-                        "'temp1.d32' and 'temp2.d32' would collide. Wait for it to end, or run in "
-                        "another directory.");
-}
 
 void print_closing_text(const std::string& output_name) {
   std::printf("\nThe gridded data files '%s.d32' and '%s.lbs' have been created.\n",
@@ -85,11 +77,20 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   return s;
 }
 
-void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files) {
+RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files) {
+  return RunFiles(options, options.save_picture, input_identities(files));
+}
+
+void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files,
+             RunFiles&& claimed) {
   ProgressView view(s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
+  run.files.emplace(std::move(claimed));
   compute_grid(s, options, tuning_from_environment(), files, view, run);
-  view.finish(options.save_picture ? options.output_name + ".png" : std::string());
+  if (options.save_picture)
+    view.finish(run.files->written_name(RunFile::picture), run.files->name(RunFile::picture));
+  else
+    view.finish("", "");
   std::fputs(run_report_text(run.counts.longitude_violations, run.counts.latitude_violations,
                              run.counts.coincided_extrapolations)
                  .c_str(),
@@ -100,7 +101,7 @@ void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& f
 int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
-  console_on_interrupt(remove_owned_pass_work_files);
+  console_on_interrupt(remove_unfinished_files);
   try {
     set_requested_video_letter(scan_video_switches(args));
     graphics_start();
@@ -119,12 +120,14 @@ int run_main(int argc, char** argv) {
     open_contour_files(options.input_name, files);
 
     const GridSettings s = read_run_settings(args, options, files);
-    refuse_concurrent_run();
+    // Every file the run writes is claimed before the first key wait: a
+    // name another run holds, or one that cannot be written, ends it here.
+    RunFiles claimed = claim_run_files(options, files);
 
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();
 
-    run_job(s, options, files);
+    run_job(s, options, files, std::move(claimed));
     close_contour_files(files);
 
     print_closing_text(options.output_name);

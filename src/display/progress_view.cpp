@@ -78,10 +78,10 @@ bool ProgressView::stop_requested() {
   return escape_requested();
 }
 
-void ProgressView::finish(const std::string& picture_path) {
+void ProgressView::finish(const std::string& picture_path, const std::string& picture_name) {
   show_banner(Banner::hit_any_key);
   if (!picture_path.empty() && !save_screen_picture(picture_path))
-    throw Error::framed(ErrorKind::display, "Could not write to '" + picture_path + "'.");
+    throw Error::framed(ErrorKind::display, "Could not write to '" + picture_name + "'.");
   wait_key();
   restore_text_screen();
   progress_clear();

@@ -28,10 +28,10 @@ class ProgressView : public PipelineObserver {
   void lap(const char* stage) override;
   bool stop_requested() override;
 
-  // The end of the view: the exit banner, the picture of the screen when
-  // picture_path is not empty (an Error of kind display when it cannot be
-  // written), a key, and the text screen.
-  void finish(const std::string& picture_path);
+  // The end of the view: the exit banner, the picture of the screen written
+  // to picture_path when it is not empty (an Error of kind display naming
+  // picture_name when it cannot be written), a key, and the text screen.
+  void finish(const std::string& picture_path, const std::string& picture_name);
 
  private:
   GridSettings grid_;

@@ -42,7 +42,6 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border) {
   const GridSettings& s = st.s;
   st.observer->phase(Phase::making_border);
-  border.file.reset(std::fopen(border_work_file, "w+b"));
   if (!border.file)
     throw Error(ErrorKind::output,
                 "Spline Border selected and 'temp file could not be opened.\n\n");

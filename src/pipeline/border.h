@@ -32,13 +32,15 @@ struct BorderTable {
   }
 };
 
-// "border.tmp", open while the border's edges are written.
+// "border.tmp", open while the border's edges are written (the run's claimed
+// file, opened by the driver).
 struct BorderFile {
   FileHandle file;
 };
 
-// Creates "border.tmp" and fills it from the upper and lower latitude edges;
-// returns their values, the table of the longitude pass.
+// Fills "border.tmp" from the upper and lower latitude edges; returns their
+// values, the table of the longitude pass. A border file that is not open is
+// an Error.
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border);
 
 // Rewrites records 0 to nlat - 1 from the left and right longitude edges;

@@ -36,8 +36,7 @@ uint8_t image_byte(float v, float min_z, float range) {
 
 namespace {
 
-FileHandle open_or_fail(const std::string& name, const char* mode, const std::string& message) {
-  FileHandle f(std::fopen(name.c_str(), mode));
+FileHandle open_or_fail(FileHandle f, const std::string& message) {
   if (!f) throw Error::framed(ErrorKind::output, message);
   return f;
 }
@@ -73,17 +72,17 @@ struct CombinedRange {
 CombinedGrid combine_passes(PipelineState& st, GridOutputs& outputs) {
   const GridSettings& s = st.s;
   const std::string& out = st.options->output_name;
-  const FileHandle temp1 =
-      open_or_fail(longitude_work_file, "rb", "Could not open 'temp1.d32' to read.");
-  const FileHandle temp2 =
-      open_or_fail(latitude_work_file, "rb", "Could not open 'temp2.d32' to read.");
-  // The labels of an earlier run would describe the grid while it is being
-  // rewritten; they are written anew once the grid is complete.
-  std::remove((out + ".lbs").c_str());
-  std::remove((out + ".vrt").c_str());
-  std::remove(image_label_file);
-  outputs.grid = open_or_fail(out + ".d32", "wb", "Could not open '" + out + ".d32' to write.");
-  outputs.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
+  RunFiles& files = *st.files;
+  const FileHandle temp1 = open_or_fail(files.open_for_reading(RunFile::longitude_work),
+                                        "Could not open 'temp1.d32' to read.");
+  const FileHandle temp2 = open_or_fail(files.open_for_reading(RunFile::latitude_work),
+                                        "Could not open 'temp2.d32' to read.");
+  // The outputs are written under their temporary names: an earlier run's
+  // grid, image and labels stay until the new ones are complete.
+  outputs.grid = open_or_fail(files.open_for_writing(RunFile::grid),
+                              "Could not open '" + out + ".d32' to write.");
+  outputs.image =
+      open_or_fail(files.open_for_writing(RunFile::image), "Could not open 'temp.dat' to write.");
 
   const size_t nlon = size_t(s.nlon);
   const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1, size_t(s.nlat));

@@ -42,8 +42,9 @@ struct CombinedGrid {
   int32_t coincided = 0;
 };
 
-// Reads "temp1.d32" and "temp2.d32", opens <out>.d32 and "temp.dat" into out
-// and writes the grid and the image row by row, flushed.
+// Reads "temp1.d32" and "temp2.d32", opens <out>.d32 and "temp.dat" (under
+// their temporary names, the run's files in st.files) into out and writes the
+// grid and the image row by row, flushed.
 CombinedGrid combine_passes(PipelineState& st, GridOutputs& out);
 
 }  // namespace kelvane

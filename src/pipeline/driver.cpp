@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -21,18 +22,18 @@ namespace kelvane {
 
 namespace {
 
-FileHandle open_work_file(const char* name) {
-  FileHandle f(std::fopen(name, "wb"));
+FileHandle open_work_file(RunFiles& files, RunFile which) {
+  FileHandle f = files.open_for_writing(which);
   if (!f)
-    throw Error::framed(ErrorKind::output, std::string("Could not open '") + name + "' to write.");
+    throw Error::framed(ErrorKind::output, "Could not open '" + files.name(which) + "' to write.");
   return f;
 }
 
 // Closes a pass's work file; its last bytes reach the disk here.
-void close_work_file(FileHandle& f, const char* name) {
+void close_work_file(FileHandle& f, const std::string& name) {
   if (std::fclose(f.release()) != 0)
     throw Error::framed(ErrorKind::output,
-                        std::string("Could not write to '") + name + "'.  Disk may be full.\n\n");
+                        "Could not write to '" + name + "'.  Disk may be full.\n\n");
 }
 
 // Closes an output file, which fails when its data cannot be stored.
@@ -41,7 +42,23 @@ void close_output(FileHandle& f, const std::string& name) {
     throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
 }
 
+// Writes a label or the sidecar into its claimed file.
+void write_small_output(RunFiles& files, RunFile which, const std::string& text) {
+  int e = 0;
+  if (files.write_text(which, text, &e)) return;
+  Error error = Error::framed(ErrorKind::output, "Could not write to '" + files.name(which) + "'.");
+  error.set_note("could not write '" + files.written_name(which) + "': " + std::strerror(e));
+  throw error;
+}
+
 }  // namespace
+
+std::vector<FileIdentity> input_identities(const ContourFileSet& files) {
+  std::vector<FileIdentity> ids;
+  for (std::FILE* f : {files.bin.get(), files.hdr.get(), files.atr.get()})
+    if (f) ids.push_back(identity_of_descriptor(fileno(f)));
+  return ids;
+}
 
 size_t node_buffer_nodes(const GridSettings& s, size_t requested) {
   const size_t nodes = requested > 0 ? requested : default_node_buffer_nodes;
@@ -52,8 +69,11 @@ size_t node_buffer_nodes(const GridSettings& s, size_t requested) {
 
 void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
                   ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
+  if (!run.files) run.files.emplace(options, false, input_identities(files));
+  RunFiles& run_files = *run.files;
   PipelineState st;
   st.s = s;
+  st.files = &run_files;
   st.options = &options;
   st.observer = &observer;
   st.latitudes = row_latitudes(s, options.exact_positions);
@@ -87,18 +107,20 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   observer.lap("load");
   observer.start();
 
-  run.work_files.emplace();
-  FileHandle temp1 = open_work_file(longitude_work_file);
+  FileHandle temp1 = open_work_file(run_files, RunFile::longitude_work);
   BorderFile border;
   BorderTable longitude_border, latitude_border;
-  if (options.spline_border) longitude_border = border_latitude_edges(st, border);
+  if (options.spline_border) {
+    border.file = run_files.open_for_writing(RunFile::border);
+    longitude_border = border_latitude_edges(st, border);
+  }
   observer.lap("border");
   observer.phase(Phase::longitude_lines);
   run.counts.longitude_violations = longitude_pass(st, longitude_border, temp1.get());
   observer.lap("longitude pass");
   close_work_file(temp1, longitude_work_file);
 
-  FileHandle temp2 = open_work_file(latitude_work_file);
+  FileHandle temp2 = open_work_file(run_files, RunFile::latitude_work);
   if (options.spline_border) latitude_border = border_longitude_edges(st, border);
   border.file.reset();
   observer.lap("border");
@@ -116,13 +138,24 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
 }
 
 void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run) {
-  if (run.work_files) run.work_files->remove();
-  close_output(run.outputs.grid, options.output_name + ".d32");
-  close_output(run.outputs.image, image_file);
-  write_label_files(s, options, run.counts.grid_max_z, run.counts.grid_min_z);
-  std::string error;
-  if (!write_vrt_sidecar(s, options.output_name, &error))
-    throw Error::framed(ErrorKind::output, error);
+  RunFiles& files = *run.files;
+  files.remove_pass_work_files();
+  close_output(run.outputs.grid, files.name(RunFile::grid));
+  close_output(run.outputs.image, files.name(RunFile::image));
+  write_small_output(files, RunFile::image_label, image_label_text(s));
+  write_small_output(files, RunFile::grid_label,
+                     grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
+  write_small_output(files, RunFile::sidecar,
+                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name)));
+  FileReplacement::Failure failure;
+  if (!files.commit(&failure)) {
+    Error error = Error::framed(ErrorKind::output,
+                                failure.not_stored ? "Could not write to '" + failure.name + "'."
+                                                   : "Could not put the new '" + failure.name +
+                                                         "' in place; the earlier files are kept.");
+    error.set_note(failure.name + ": " + std::strerror(failure.error_number));
+    throw error;
+  }
 }
 
 }  // namespace kelvane

@@ -91,13 +91,15 @@ TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
 TEST(Refusal, SecondRunInTheSameDirectory) {
   TempDir dir;
   write_parallels(dir.path().string());
-  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  // A run under way holds the lock of its work file.
+  const int fd = open(dir.file("temp1.d32").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a run under way holds it
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   const RunResult r =
       run_kelvane({"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Another run of kelvane is under way in this directory"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir.file("temp1.d32")));  // the other run's file stays
   close(fd);
   EXPECT_EQ(
       run_kelvane({"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string())
