@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "display/display.h"
 #include "display/progress_view.h"
 #include "display/video.h"
+#include "input/contour_loader.h"
 #include "pipeline/run_report.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -35,15 +38,24 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
-// The thread count: KELVANE_THREADS when it is a positive number, otherwise
-// the machine's cores.
+// The thread count: the machine's cores, or KELVANE_THREADS when it is a
+// positive number, held at the cores: more threads than the machine runs at
+// once only cost memory.
 int thread_count_from_environment() {
+  const unsigned known = std::thread::hardware_concurrency();
+  const long long cores = known > 0 ? known : 1;
   if (const char* v = std::getenv("KELVANE_THREADS")) {
-    const int n = std::atoi(v);
-    if (n > 0) return n;
+    const long long n = std::atoll(v);
+    if (n > cores) {
+      std::fprintf(stderr,
+                   "kelvane: KELVANE_THREADS=%s is more than the %lld threads this machine runs "
+                   "at once; %lld are used.\n",
+                   v, cores, cores);
+      return int(cores);
+    }
+    if (n > 0) return int(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
+  return int(cores);
 }
 
 }  // namespace
@@ -74,6 +86,12 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
 
   options.attribute_step = scan_attributes(files, s);
   print_z_range(s);
+  // Records that would expand far beyond the data set's size are refused
+  // before anything holds them.
+  int64_t point_file_bytes = 0;
+  const uint64_t claimed = claimed_point_count(files, &point_file_bytes);
+  if (points_expand_too_far(claimed, point_file_bytes))
+    throw Error(ErrorKind::data_set, expanding_records_message(files, claimed, point_file_bytes));
   return s;
 }
 
@@ -140,6 +158,13 @@ int run_main(int argc, char** argv) {
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
+    return report_failure(error);
+  } catch (const std::bad_alloc&) {
+    return report_failure(
+        Error::framed(ErrorKind::resources, "Not enough memory to make the grid."));
+  } catch (const std::exception& e) {
+    Error error = Error::framed(ErrorKind::resources, "The run could not go on.");
+    error.set_note(e.what());
     return report_failure(error);
   }
 }

@@ -20,6 +20,7 @@ enum class ErrorKind {
   border,              // the spline border could not be made
   output,              // a work or output file could not be opened, written or read back
   display,             // the progress display could not be started or saved
+  resources,           // the system refused memory or threads
   cancelled,           // the caller asked the run to stop (Esc, a closed window)
 };
 
@@ -56,5 +57,15 @@ class Error : public std::runtime_error {
   std::string text_;
   std::string note_;
 };
+
+// The failure to start the threads of a computation: the system's reason
+// (errno text) as the note.
+inline Error threads_not_started(int threads, const std::string& reason) {
+  Error error = Error::framed(ErrorKind::resources,
+                              "Could not start " + std::to_string(threads) +
+                                  " threads to compute the grid; the system refused them.");
+  error.set_note(reason);
+  return error;
+}
 
 }  // namespace kelvane
