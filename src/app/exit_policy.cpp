@@ -1,6 +1,8 @@
 #include "app/exit_policy.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/whole_file.h"
 #include "display/display.h"
@@ -27,6 +29,20 @@ int report_failure(const Error& error) {
     if (!std::string(error.what()).empty()) std::fprintf(stderr, "kelvane: %s\n", error.what());
   }
   if (!error.note().empty()) std::fprintf(stderr, "kelvane: %s\n", error.note().c_str());
+  return exit_failure;
+}
+
+int check_standard_output(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error_number = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  if (!flushed && error_number != 0)
+    std::fprintf(stderr, "kelvane: could not write the program's text to standard output: %s\n",
+                 std::strerror(error_number));
+  else
+    std::fputs("kelvane: could not write the program's text to standard output\n", stderr);
+  std::clearerr(stdout);  // reported once
   return exit_failure;
 }
 

@@ -18,4 +18,9 @@ constexpr int exit_usage = 2;    // too few arguments: the usage text
 // on standard error. Returns the exit status.
 int report_failure(const Error& error);
 
+// The status after the program's text has been flushed: status itself, or
+// exit_failure with a message on standard error when standard output did not
+// take all of the text (a full disk, a closed pipe).
+int check_standard_output(int status);
+
 }  // namespace kelvane

@@ -152,6 +152,9 @@ int run_main(int argc, char** argv) {
     const int key = wait_key();
     if (key == 'n' || key == key_end_of_input) return exit_success;
     std::printf("\n\nkelmesh %s\n\n", options.output_name.c_str());
+    // Text that did not reach standard output is reported before the
+    // program is replaced.
+    if (check_standard_output(exit_success) != exit_success) return exit_failure;
     video_shutdown();
     console_stop();
     replace_process("kelmesh", {"kelmesh", options.output_name});

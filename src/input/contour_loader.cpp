@@ -145,10 +145,12 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
     line.first_vertex = int32_t(data.vertices.size());
     line.vertex_count = point_count > 0 ? point_count : 0;
 
-    // The points that are there are checked before a missing rest is
-    // reported, as the walk meets them.
+    // A count that runs past the end of the file is reported as such before
+    // any of its points, as the walk reports it.
     record.resize(size_t(line.vertex_count) * point_size);
     const long points_at = long(data_offset) + line_record_prefix_size;
+    if (bin.size >= 0 && points_at + long(record.size()) > bin.size)
+      return refuse(data, error, short_read_message("a point", k, files.bin_name));
     const bool complete = bin.read_at(points_at, record.data(), record.size());
     const size_t present = complete ? size_t(line.vertex_count)
                                     : size_t(std::max(0L, bin.position - points_at)) / point_size;

@@ -14,8 +14,8 @@
 //   - .hdr or .bin is too short to hold its line count,
 //   - .hdr holds fewer headers or .atr fewer values than the line count,
 //   - a data_offset is negative or lies beyond the end of .bin,
-//   - a record's point count or the 16 bytes after it, or one of its points,
-//     run past the end of .bin,
+//   - a record's point count or the 16 bytes after it, or its points, run
+//     past the end of .bin (found before any of the points is looked at),
 //   - a point's latitude or longitude is not a finite number,
 //   - the records claim far more points than the file holds
 //     (points_expand_too_far); they are not read then.
