@@ -1,7 +1,8 @@
 // The three optional video choice files, read from the configuration
 // directory: "boot.typ" (adapter initialisation), "projectr.typ" (projector
 // correction) and "givvideo.typ" (video type). A missing or malformed file
-// gives the defaults.
+// gives the defaults, and so does one that is not a regular file (a FIFO is
+// not waited for; a note on standard error says so).
 #pragma once
 
 #include <cstdint>
