@@ -14,7 +14,11 @@ namespace kelvane {
 // The first problem found with the numbers of the command line, or "".
 std::string settings_problem(const Arguments& args, const GridSettings& s);
 
-// The first problem found with the output name or the working directory, or "".
+// The first problem found with the names or the working directory, or "":
+// an empty output name or one that names a directory ("", ".", "..", a
+// trailing "/"), a quote or a control character in either name, an output
+// that would be a work file or lands on a directory, a directory that cannot
+// be written.
 std::string output_problem(const GridOptions& values);
 
 // Bytes the run's files take at most at once: both pass work files, the

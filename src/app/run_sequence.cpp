@@ -76,6 +76,9 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   GridSettings s;
   read_grid_arguments(args, s, options);
   print_settings_summary(s, options);
+  std::fflush(stdout);
+  for (const std::string& w : argument_warnings(args, s, options.exact_positions))
+    std::fprintf(stderr, "kelvane: %s\n", w.c_str());
   // Refused before anything is written: settings with which no grid can be
   // made and outputs that cannot be written.
   for (const std::string& problem : {settings_problem(args, s), output_problem(options),
