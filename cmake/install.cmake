@@ -26,7 +26,8 @@ endif()
 
 # The Debian package: `cpack -G DEB` in the build directory. Its dependencies
 # come from the shared libraries the installed programs link (dpkg-shlibdeps,
-# from dpkg-dev).
+# from dpkg-dev), and SDL2, which kelvane opens itself when a display is
+# reachable instead of linking it.
 set(KELVANE_PACKAGE_CONTACT "kelvane maintainers <maintainers@kelvane.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -43,6 +44,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 include(CPack)
 
 # The tests of the installed files and of the package.

@@ -4,8 +4,9 @@
 #           reads, searches, fits, grids and writes; never prints, never
 #           touches the console or the display; threads are its one dependency;
 #   <app>   the application beside it (src/app, src/display, src/platform):
-#           command line, run sequence, console, progress display (SDL2,
-#           libpng).
+#           command line, run sequence, console, progress display (libpng;
+#           SDL2's headers only: the window opens the library itself when a
+#           display is reachable, so it is not linked).
 # Extra arguments are compile options for both (the fuzz build's
 # instrumentation).
 function(kelvane_add_libraries core app root)
@@ -20,7 +21,11 @@ function(kelvane_add_libraries core app root)
   file(GLOB_RECURSE app_sources CONFIGURE_DEPENDS
        ${root}/src/app/*.cpp ${root}/src/display/*.cpp ${root}/src/platform/*.cpp)
   add_library(${app} STATIC ${app_sources})
-  target_link_libraries(${app} PUBLIC ${core} PkgConfig::SDL2 PNG::PNG)
+  target_link_libraries(${app} PUBLIC ${core} PNG::PNG ${CMAKE_DL_LIBS})
+  target_include_directories(${app} PRIVATE
+                             $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${app} PRIVATE
+                         $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
 
   if(ARGN)
     target_compile_options(${core} PRIVATE ${ARGN})

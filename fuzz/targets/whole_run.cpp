@@ -72,6 +72,12 @@ void check_grid_values(const GridSettings& s, const RunOptions& values) {
   std::fclose(f);
 }
 
+// The display of the fuzz process, started once as at the beginning of a run.
+Display& run_display() {
+  static Display display;
+  return display;
+}
+
 void run(const Arguments& args) {
   RunOptions values;
   scan_switches(args, values);
@@ -83,7 +89,7 @@ void run(const Arguments& args) {
   RunFiles claimed = claim_run_files(values, files);
   wait_key();
 
-  run_job(s, values, files, std::move(claimed));
+  run_job(run_display(), s, values, files, std::move(claimed));
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;
@@ -159,9 +165,8 @@ RunOutcome run_once(const RunChoice& choice, const DataSetBlob& d, Search search
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   start_fuzz_process(argc, argv);
   // The first start of the display, as at the beginning of a run.
-  set_requested_video_letter(0);
-  graphics_start();
-  restore_text_screen();
+  run_display().graphics_start();
+  run_display().restore_text_screen();
   return 0;
 }
 

@@ -150,17 +150,9 @@ void scan_switches(const Arguments& args, RunOptions& values) {
 
 void read_grid_arguments(const Arguments& args, GridSettings& s, GridOptions& values) {
   values.output_name = args[1];
-  s.upper_left_lat = scan_float(args[2]);
-  s.upper_left_lon = scan_float(args[3]);
-  s.dlat = scan_float(args[4]);
-  s.dlon = scan_float(args[5]);
-  s.nlat = scan_count(args[6]);
-  s.nlon = scan_count(args[7]);
-  s.flex = scan_float(args[8]);
-  s.lower_right_lat =
-      float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
-  s.lower_right_lon =
-      float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
+  s = make_grid_settings(scan_float(args[2]), scan_float(args[3]), scan_float(args[4]),
+                         scan_float(args[5]), scan_count(args[6]), scan_count(args[7]),
+                         scan_float(args[8]));
 }
 
 std::vector<std::string> argument_warnings(const Arguments& args, const GridSettings& s,

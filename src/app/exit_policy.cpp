@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/whole_file.h"
-#include "display/display.h"
+#include "display/progress_view.h"
 
 namespace kelvane {
 
@@ -18,8 +18,8 @@ bool leaves_the_screen(ErrorKind kind) {
 
 }  // namespace
 
-int report_failure(const Error& error) {
-  if (!leaves_the_screen(error.kind())) restore_text_screen();
+int report_failure(const Error& error, Display& display) {
+  if (!leaves_the_screen(error.kind())) display.restore_text_screen();
   remove_unfinished_files();
   const std::string& text = error.text();
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -29,6 +29,7 @@ int report_failure(const Error& error) {
     if (!std::string(error.what()).empty()) std::fprintf(stderr, "kelvane: %s\n", error.what());
   }
   if (!error.note().empty()) std::fprintf(stderr, "kelvane: %s\n", error.note().c_str());
+  if (error.kind() == ErrorKind::cancelled) std::fputs(stopped_run_notice, stderr);
   return exit_failure;
 }
 

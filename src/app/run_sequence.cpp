@@ -16,7 +16,6 @@
 #include "core/work_files.h"
 #include "display/display.h"
 #include "display/progress_view.h"
-#include "display/video.h"
 #include "input/contour_loader.h"
 #include "pipeline/run_report.h"
 #include "platform/console.h"
@@ -102,9 +101,9 @@ RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files)
   return RunFiles(options, options.save_picture, input_identities(files));
 }
 
-void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files,
-             RunFiles&& claimed) {
-  ProgressView view(s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
+void run_job(Display& display, const GridSettings& s, const RunOptions& options,
+             ContourFileSet& files, RunFiles&& claimed) {
+  ProgressView view(display, s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
   run.files.emplace(std::move(claimed));
   compute_grid(s, options, tuning_from_environment(), files, view, run);
@@ -123,10 +122,11 @@ int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
   console_on_interrupt(remove_unfinished_files);
+  Display display;
   try {
-    set_requested_video_letter(scan_video_switches(args));
-    graphics_start();
-    restore_text_screen();
+    display.set_requested_video_letter(scan_video_switches(args));
+    display.graphics_start();
+    display.restore_text_screen();
 
     if (args.size() < positional_argument_count) {
       print_usage();
@@ -148,7 +148,7 @@ int run_main(int argc, char** argv) {
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();
 
-    run_job(s, options, files, std::move(claimed));
+    run_job(display, s, options, files, std::move(claimed));
     close_contour_files(files);
 
     print_closing_text(options.output_name);
@@ -158,20 +158,20 @@ int run_main(int argc, char** argv) {
     // Text that did not reach standard output is reported before the
     // program is replaced.
     if (check_standard_output(exit_success) != exit_success) return exit_failure;
-    video_shutdown();
+    display.video_shutdown();
     console_stop();
     replace_process("kelmesh", {"kelmesh", options.output_name});
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
-    return report_failure(error);
+    return report_failure(error, display);
   } catch (const std::bad_alloc&) {
     return report_failure(
-        Error::framed(ErrorKind::resources, "Not enough memory to make the grid."));
+        Error::framed(ErrorKind::resources, "Not enough memory to make the grid."), display);
   } catch (const std::exception& e) {
     Error error = Error::framed(ErrorKind::resources, "The run could not go on.");
     error.set_note(e.what());
-    return report_failure(error);
+    return report_failure(error, display);
   }
 }
 

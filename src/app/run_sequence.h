@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "core/grid_settings.h"
 #include "core/work_files.h"
+#include "display/display.h"
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
 
@@ -26,10 +27,11 @@ RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files)
 // The gridding job after the first key wait, shared by the program and the
 // whole-run fuzz target: the progress view, the passes and the combination,
 // the view's end and key wait, the run report, the outputs' labels and their
-// move into place. A failure is an Error; the pass work files and the
-// unfinished outputs are gone either way, and the earlier outputs stay.
-void run_job(const GridSettings& s, const RunOptions& options, ContourFileSet& files,
-             RunFiles&& claimed);
+// move into place, drawn on display (started once before). A failure is an
+// Error; the pass work files and the unfinished outputs are gone either way,
+// and the earlier outputs stay.
+void run_job(Display& display, const GridSettings& s, const RunOptions& options,
+             ContourFileSet& files, RunFiles&& claimed);
 
 // Runs the whole sequence and returns the process exit status. When the user
 // accepts the hand-off, kelmesh replaces this process.

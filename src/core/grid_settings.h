@@ -26,6 +26,13 @@ struct GridSettings {
   int32_t nlon = 0;              // number of longitude lines (grid columns)
 };
 
+// The settings of a grid from its corner, spacings, counts and flexibility,
+// with the lower-right corner derived in double and rounded to float32. The
+// one builder of settings, for the command line, the library and the tests;
+// the Z range is left for the attribute scan.
+GridSettings make_grid_settings(float upper_left_lat, float upper_left_lon, float dlat, float dlon,
+                                int32_t nlat, int32_t nlon, float flex);
+
 // The ten-digit degree-to-radian factor used for every cosine of the run.
 constexpr double degree_to_radian = 0.01745329251;
 

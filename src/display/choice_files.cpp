@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,19 +57,6 @@ std::string choice_directory() {
     return std::string(home) + "/.config/kelvane/";
   }
   return "";
-}
-
-int16_t read_boot_choice(const std::string& directory) {
-  FileHandle file = open_choice(directory, "boot.typ");
-  if (!file) return 0;
-  int c = text_getc(file.get());
-  while (c != EOF && std::isspace(c)) c = text_getc(file.get());
-  std::string word;
-  while (c != EOF && !std::isspace(c)) {
-    word += static_cast<char>(std::toupper(c));
-    c = text_getc(file.get());
-  }
-  return word == "VESA" ? 1 : 0;
 }
 
 ProjectorChoice read_projector_choice(const std::string& directory) {

@@ -1,8 +1,9 @@
-// The three optional video choice files, read from the configuration
-// directory: "boot.typ" (adapter initialisation), "projectr.typ" (projector
-// correction) and "givvideo.typ" (video type). A missing or malformed file
-// gives the defaults, and so does one that is not a regular file (a FIFO is
-// not waited for; a note on standard error says so).
+// The optional video choice files, read from the configuration directory:
+// "projectr.typ" (projector correction) and "givvideo.typ" (video type). A
+// missing or malformed file gives the defaults, and so does one that is not a
+// regular file (a FIFO is not waited for; a note on standard error says so).
+// (The adapter choice "boot.typ" selects nothing on this platform and is not
+// read.)
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,6 @@ namespace kelvane {
 // "$XDG_CONFIG_HOME/kelvane/", or "$HOME/.config/kelvane/" when
 // XDG_CONFIG_HOME is unset or empty; "" (no directory) when neither is set.
 std::string choice_directory();
-
-// svga_method from "boot.typ": 1 when its first white-space delimited word is
-// "VESA" in any letter case, else 0 (also without the file).
-int16_t read_boot_choice(const std::string& directory);
 
 // The projector correction from "projectr.typ": two decimal integers. Both
 // are 0 unless both numbers could be read.

@@ -1,93 +1,75 @@
-// The progress display as the pipeline and the run sequence see it: video
-// start-up and return to text, the progress screen, the map-to-screen
-// transform and the saved picture.
+// The progress display: the in-memory screen, the live window that shows it
+// when a display is reachable, the video start-up that chooses the mode and
+// fixes the screen size, the loaded palette, and the return to text. The
+// application makes one for the run and hands it to what draws.
 #pragma once
 
 #include <string>
+#include <utility>
 
-#include "core/grid_settings.h"
+#include "display/palette.h"
+#include "display/video.h"
+#include "platform/screen.h"
+#include "platform/window.h"
 
 namespace kelvane {
 
-// ---- video start-up (run-wide state in video_state) ----
+class Display {
+ public:
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
 
-// Starts the graphics display: chooses and sets the mode from the requested
-// video letter (first start) or sets the chosen mode again (later starts),
-// then builds and loads the palette. Throws an Error (ErrorKind::display) on
-// failure.
-void graphics_start();
+  // The video letter the first start requests (0: the video choice file's).
+  void set_requested_video_letter(char letter) { video_.type_letter = letter; }
+  // The requested letter; after the first start the letter of the type set.
+  char current_video_letter() const { return video_.type_letter; }
 
-// Returns to the text screen (cleared). Safe to call any number of times.
-void restore_text_screen();
+  // Starts the graphics display. The first start reads the choice files,
+  // starts the adapter (the window system when a display is reachable),
+  // chooses and sets the mode from the requested letter, fixes the screen
+  // size and builds the loaded palette; a failure throws an Error
+  // (ErrorKind::display) with its message. Every later start sets the mode
+  // of the first start again and loads the same palette: no file is read, no
+  // type is tested. Either way the screen is cleared to pixel value 0.
+  void graphics_start();
 
-// The requested or chosen video letter (0 = none requested).
-void set_requested_video_letter(char letter);
-char current_video_letter();
+  // Returns to the text screen (cleared). Safe to call any number of times.
+  void restore_text_screen();
 
-// Screen size fixed by the first start.
-int screen_width();
-int screen_height();
+  // Closes the live window for good (for example before the program is
+  // replaced by another); drawing goes on off screen.
+  void video_shutdown();
 
-// ---- map-to-screen ----
+  // Screen size fixed by the first start.
+  int screen_width() const { return video_.screen_width; }
+  int screen_height() const { return video_.screen_height; }
 
-struct ScreenPoint {
-  float x;
-  float y;
+  const VideoState& video_state() const { return video_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Window& window() { return window_; }
+
+  // Replaces the test of a type's availability; an empty function restores
+  // the display's own (in a live window a type is available when it fits the
+  // desktop; off screen every type is). For tests.
+  void set_video_availability(VideoAvailability available) { availability_ = std::move(available); }
+
+ private:
+  char first_start(char requested);
+  bool boot_adapter();
+  bool type_available(const VideoType& type) const;
+  void set_mode(uint16_t kit_mode);
+
+  VideoState video_;
+  VideoAvailability availability_;
+  Palette loaded_palette_{};  // built at the first start, loaded at every start
+  Screen screen_;
+  Window window_{screen_};
 };
-
-// The oblique relief view of a grid: its settings and the view's own fields,
-// each computed in double from float32 fields and stored back as float32.
-struct ViewTransform : GridSettings {
-  float mid_z = 0.0f;        // (max_z + min_z) * 0.5
-  float mid_lat = 0.0f;      // (lower_right_lat + upper_left_lat) * 0.5
-  float mid_lon = 0.0f;      // (upper_left_lon + lower_right_lon) * 0.5
-  float cos_mid_lat = 0.0f;  // cos(mid_lat * degree_to_radian)
-  float scale = 0.0f;        // screen pixels per degree
-  float z_scale = 0.0f;      // screen pixels per Z unit
-};
-
-// Screen pixels that the whole Z range spans on the progress screen.
-constexpr double relief_height = 128.0;
-
-// The view of grid s on the screen the first start fixed: the centre, the Z
-// fields and the fitted scale. When every contour value is the same, z_scale
-// is 0: the view is drawn without relief instead of dividing by zero.
-ViewTransform make_view_transform(const GridSettings& s);
-
-// Screen position of a map point lifted by its value z.
-ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z);
-
-// Fits s.scale to the screen (s.scale must be 1.0 on entry).
-void setup_screen_scale(ViewTransform& s);
-
-// ---- progress screen ----
-
-enum class Banner {
-  making_border,         // " MAKING SPLINE BORDER  "
-  processing_longitude,  // "  PROCESSING LONGITUDE "
-  saving_longitude,      // "    SAVING LONGITUDE "
-  processing_latitude,   // "  PROCESSING LATITUDE  "
-  combining,             // "    COMBINING FILES    "
-  hit_any_key,           // "< HIT ANY KEY TO EXIT >"
-};
-
-// Background, grid box and legend: the screen before the first phase.
-void draw_initial_screen(const ViewTransform& s, int spline_border);
-
-void show_banner(Banner banner);
-
-// One node of a pass: the profile segment from the previous node and the
-// violation marker.
-void plot_node(int j, float x, float y, float z, int result, float previous_x, float previous_y,
-               float previous_z);
 
 // Writes the screen as it stands to an indexed PNG; false when it cannot.
-bool save_screen_picture(const std::string& path);
-
-// ---- progress line on standard error (only when it is a terminal) ----
-
-void progress_begin(const char* phase, long total_lines);
-void progress_advance(long lines_done);
-void progress_clear();
+bool save_screen_picture(const Screen& screen, const std::string& path);
 
 }  // namespace kelvane

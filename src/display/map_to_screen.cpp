@@ -1,9 +1,9 @@
 // The oblique relief view: the map turned by 45 degrees (north-west up),
 // flattened vertically and every point lifted by its value.
+#include "display/map_to_screen.h"
+
 #include <cmath>
 #include <cstdint>
-
-#include "display/display.h"
 
 namespace kelvane {
 
@@ -25,11 +25,11 @@ bool usable_quotient(double numerator, double difference, float& quotient) {
 
 }  // namespace
 
-// Pure: reads only s and the screen size, which the first start fixes for the
-// run, so the passes may call it from any thread.
-ViewTransform make_view_transform(const GridSettings& grid) {
+ViewTransform make_view_transform(const GridSettings& grid, int screen_width, int screen_height) {
   ViewTransform s;
   static_cast<GridSettings&>(s) = grid;
+  s.screen_width = screen_width;
+  s.screen_height = screen_height;
   s.mid_lon = float((double(s.upper_left_lon) + double(s.lower_right_lon)) * 0.5);
   s.mid_lat = float((double(s.lower_right_lat) + double(s.upper_left_lat)) * 0.5);
   s.cos_mid_lat = float(std::cos(double(s.mid_lat) * degree_to_radian));
@@ -42,8 +42,8 @@ ViewTransform make_view_transform(const GridSettings& grid) {
 }
 
 ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, float z) {
-  const auto half_width = static_cast<int16_t>(screen_width()) / 2;
-  const auto half_height = static_cast<int16_t>(screen_height()) / 2;
+  const auto half_width = static_cast<int16_t>(s.screen_width) / 2;
+  const auto half_height = static_cast<int16_t>(s.screen_height) / 2;
   const float dx = static_cast<float>((static_cast<double>(lon) - s.mid_lon) * s.cos_mid_lat);
   const double dy = static_cast<double>(s.mid_lat) - lat;
   const double x = (dx - dy) * s.scale + half_width;
@@ -67,12 +67,12 @@ void setup_screen_scale(ViewTransform& s) {
   const ScreenPoint south_west = map_to_screen(unit, s.lower_right_lat, s.upper_left_lon, s.mid_z);
   const ScreenPoint north_east = map_to_screen(unit, s.upper_left_lat, s.lower_right_lon, s.mid_z);
 
-  const auto rows = static_cast<int16_t>(screen_height() - relief_rows);
+  const auto rows = static_cast<int16_t>(s.screen_height - relief_rows);
   float scale_y = 0.0f;
   float scale_x = 0.0f;
   const bool have_y =
       usable_quotient(rows, static_cast<double>(south_east.y) - north_west.y, scale_y);
-  const bool have_x = usable_quotient(static_cast<int16_t>(screen_width()),
+  const bool have_x = usable_quotient(static_cast<int16_t>(s.screen_width),
                                       static_cast<double>(north_east.x) - south_west.x, scale_x);
   float scale = 1.0f;
   if (have_x && have_y) {

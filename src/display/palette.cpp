@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "display/video.h"
-#include "platform/screen.h"
-
 namespace kelvane {
 
+namespace {
+
+// The 16 base colours, 8-bit red, green, blue each.
 const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
     {0, 0, 0},        // black
     {46, 46, 46},     // dark grey
@@ -25,6 +25,8 @@ const std::array<std::array<uint8_t, 3>, 16> base_palette = {{
     {0, 20, 60},      // dark navy
     {105, 90, 75},    // tan
 }};
+
+}  // namespace
 
 Palette build_palette() {
   Palette palette{};
@@ -54,16 +56,6 @@ Palette loaded_palette(const Palette& palette, int projector_low, int projector_
     loaded[i] = static_cast<uint8_t>(level);
   }
   return loaded;
-}
-
-void palette_load() {
-  dac_load(build_palette());
-}
-
-void dac_load(const Palette& palette) {
-  const VideoState& video = video_state();
-  const Palette loaded = loaded_palette(palette, video.projector_low, video.projector_cut);
-  screen_load_palette(0, 256, loaded.data());
 }
 
 }  // namespace kelvane

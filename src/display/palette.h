@@ -1,5 +1,6 @@
 // The 256-entry palette of the progress display: 16 base colours and a grey
-// ramp, loaded as 6-bit components with an optional projector correction.
+// ramp, and the 6-bit components it is loaded as, with an optional projector
+// correction.
 #pragma once
 
 #include <array>
@@ -10,9 +11,6 @@ namespace kelvane {
 // 8-bit red, green and blue of entries 0..255, 768 bytes in entry order.
 using Palette = std::array<uint8_t, 768>;
 
-// The 16 base colours, 8-bit red, green, blue each.
-extern const std::array<std::array<uint8_t, 3>, 16> base_palette;
-
 // Entries 0..15 from the base palette, entry i (16..255) the grey (i, i, i).
 Palette build_palette();
 
@@ -21,12 +19,5 @@ Palette build_palette();
 // trunc((c * S + projector_low) * 0.25), S = (255 - projector_low -
 // projector_cut) / 255 in single precision, clamped to 0..63; otherwise c / 4.
 Palette loaded_palette(const Palette& palette, int projector_low, int projector_cut);
-
-// Builds the palette and loads it (dac_load).
-void palette_load();
-
-// Loads all 256 entries of palette into the display, corrected with the
-// projector values of the video state.
-void dac_load(const Palette& palette);
 
 }  // namespace kelvane

@@ -3,8 +3,8 @@
 // profile of every evaluated grid line.
 #pragma once
 
-#include "core/grid_settings.h"
-#include "display/display.h"
+#include "display/map_to_screen.h"
+#include "platform/screen.h"
 
 namespace kelvane {
 
@@ -15,6 +15,15 @@ constexpr int legend_text_colour = 3;
 constexpr int profile_colour = 3;
 constexpr int violation_colour = 7;      // the report's YELLOW
 constexpr int extrapolation_colour = 5;  // the report's RED
+
+enum class Banner {
+  making_border,         // " MAKING SPLINE BORDER  "
+  processing_longitude,  // "  PROCESSING LONGITUDE "
+  saving_longitude,      // "    SAVING LONGITUDE "
+  processing_latitude,   // "  PROCESSING LATITUDE  "
+  combining,             // "    COMBINING FILES    "
+  hit_any_key,           // "< HIT ANY KEY TO EXIT >"
+};
 
 // How one banner is drawn: its box, then its text at divisor 2.
 struct BannerStyle {
@@ -28,13 +37,19 @@ struct BannerStyle {
 };
 BannerStyle banner_style(Banner banner);
 
-// The twelve edges of the grid's bounding box: the top face at max_z, the
-// bottom face at min_z and the four uprights, in colour 0.
-void draw_grid_box(const ViewTransform& s);
-
 // The marker legend: the violation entry, and the extrapolation entry only
 // when the spline border is off.
-void draw_legend(int spline_border);
+void draw_legend(Screen& screen, int spline_border);
+
+// Background, grid box and legend: the screen before the first phase.
+void draw_initial_screen(Screen& screen, const ViewTransform& s, int spline_border);
+
+void show_banner(Screen& screen, Banner banner);
+
+// One node of a pass: the profile segment from the previous node and the
+// violation marker.
+void plot_node(Screen& screen, int j, float x, float y, float z, int result, float previous_x,
+               float previous_y, float previous_z);
 
 // A screen coordinate from a float position: truncated toward zero to a
 // 16-bit integer; positions beyond the 16-bit range (or not finite) are held

@@ -1,6 +1,5 @@
-// Video start-up and mode choice: the table of selectable video types, the
-// run-wide video state, the choice of the mode and the hooks with which tests
-// replace the test of a type's availability.
+// The video types and the state of the video start-up: the table of
+// selectable types and what the first start of a run chooses and fixes.
 #pragma once
 
 #include <array>
@@ -26,10 +25,9 @@ extern const std::array<VideoType, 7> VideoTypeTable;
 // Adapter mode number of the 80-column colour text mode.
 constexpr uint16_t text_mode = 3;
 
-// The run-wide video state; one instance, owned by the video start-up.
+// The video state of one display.
 struct VideoState {
   char type_letter = 0;             // requested type; after the first start the type set
-  int16_t svga_method = 0;          // adapter initialisation: 0 probe, 1 VESA
   char force_mark = 0;              // 'F': take the requested type without testing it
   int16_t projector_low = 0;        // projector correction: output level for input 0
   int16_t projector_cut = 0;        // projector correction: lowering of the top level
@@ -41,31 +39,7 @@ struct VideoState {
   bool windowed = false;  // a live window shows the screen
 };
 
-const VideoState& video_state();
-
-// Chooses and sets the mode for the requested letter and returns the letter
-// of the type now set. The first call reads the choice files, starts the
-// adapter (the window system when a display is reachable), tests the types
-// from the requested row downward and fixes the screen size; later calls only
-// set the same mode again. A failure throws an Error (ErrorKind::display)
-// with its message.
-char mode_select(char requested);
-
-// Test of a type's availability. Without a replacement: in a live window a
-// type is available when it fits the desktop; off screen every type is.
+// Test of a type's availability.
 using VideoAvailability = std::function<bool(const VideoType&)>;
-
-// Replaces the availability test (an empty function restores the platform's
-// own). For tests.
-void set_video_availability(VideoAvailability available);
-
-// Returns the video state to that of program start: no letter, adapter not
-// booted, text mode, the window system stopped, the platform's availability
-// test. For tests, which run several starts in one process.
-void reset_video_state();
-
-// Closes the live window for good (for example before the program is replaced
-// by another); drawing goes on off screen.
-void video_shutdown();
 
 }  // namespace kelvane

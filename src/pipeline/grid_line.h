@@ -64,6 +64,7 @@ enum class LineFailure {
 // work files: on latitude lines already times the line's cosine factor.
 struct LineNodes {
   std::vector<float> z, distance;
+  std::vector<float> view;  // the observer's own per-node values (prepare_line)
   std::vector<int8_t> result;
   int crossings_found = 0;  // count of the search, before border entries and merging
   LineFailure failure = LineFailure::none;

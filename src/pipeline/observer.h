@@ -2,8 +2,8 @@
 // report through a progress callback: the start of the work, each phase, the
 // progress within a phase, every evaluated grid line in line order, and the
 // wall time of each stage. The caller may ask the run to stop; the run then
-// ends with an Error of kind cancelled. Every call comes from the thread that
-// runs the pipeline.
+// ends with an Error of kind cancelled. Every call but prepare_line comes from
+// the thread that runs the pipeline.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,15 @@ class PipelineObserver {
   virtual void progress_begin(const char* /*stage*/, int64_t /*total*/) {}
   virtual void progress(int64_t /*done*/) {}
 
-  // Grid line `index` of a pass, at position g, with its nodes at the
-  // positions `along` of the other axis; called in line order.
+  // Called on the worker thread that evaluated a grid line, at once, in any
+  // order and from several threads at a time: the observer may compute what
+  // it will show of the line into nodes.view, which travels with the line to
+  // line(). It must only read state that stays unchanged during the passes.
+  virtual void prepare_line(LineKind /*kind*/, float /*g*/, const std::vector<float>& /*along*/,
+                            LineNodes& /*nodes*/) const {}
+
+  // A grid line of a pass, at position g, with its nodes at the positions
+  // `along` of the other axis; called in line order.
   virtual void line(LineKind /*kind*/, float /*g*/, const std::vector<float>& /*along*/,
                     const LineNodes& /*nodes*/) {}
 

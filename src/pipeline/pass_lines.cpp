@@ -1,5 +1,6 @@
 #include "pipeline/pass_lines.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -35,8 +36,11 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage,
   run_lines_in_order(
       lines, st.threads, blocks.block, blocks.window,
       [&](int64_t i, int worker) {
+        LineNodes& line = ring[size_t(i % blocks.window)];
         evaluate_grid_line(st.lines, kind, i, border.entries_of(i), st.scratch[size_t(worker)],
-                           ring[size_t(i % blocks.window)]);
+                           line);
+        if (line.failure == LineFailure::none)
+          std::as_const(observer).prepare_line(kind, positions[size_t(i)], along, line);
       },
       [&](int64_t i) {
         const LineNodes& line = ring[size_t(i % blocks.window)];

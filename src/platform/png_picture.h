@@ -21,8 +21,4 @@ struct IndexedPicture {
 // picture is empty or inconsistent.
 bool write_indexed_png(const std::string& path, const IndexedPicture& picture);
 
-// Reads an 8-bit palette PNG back (palette entries the file lacks are 0).
-// False when the file is missing, unreadable or not an 8-bit palette image.
-bool read_indexed_png(const std::string& path, IndexedPicture& picture);
-
 }  // namespace kelvane

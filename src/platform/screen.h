@@ -24,39 +24,47 @@ struct FrameBuffer {
   uint64_t changes = 0;  // grows with every change of pixels, palette or mode
 };
 
-// The one screen of the process.
-const FrameBuffer& frame_buffer();
+class Screen {
+ public:
+  const FrameBuffer& frame() const { return frame_; }
 
-// Sets a graphics mode of width x height pixels with 16 or 256 colours: the
-// frame is resized and cleared to pixel value 0, the whole frame is the
-// drawing area. The palette is kept.
-void screen_set_graphics_mode(int width, int height, int colours);
+  // Sets a graphics mode of width x height pixels with 16 or 256 colours:
+  // the frame is resized and cleared to pixel value 0, the whole frame is
+  // the drawing area. The palette is kept.
+  void set_graphics_mode(int width, int height, int colours);
 
-// Sets the text mode. The frame keeps its size and contents (they are no
-// longer shown).
-void screen_set_text_mode();
+  // Sets the text mode. The frame keeps its size and contents (they are no
+  // longer shown).
+  void set_text_mode();
 
-// Later plots and spans use colour; in the 16-colour modes the pixel value is
-// colour mod 16.
-void screen_set_colour(int colour);
+  // Later plots and spans use colour; in the 16-colour modes the pixel value
+  // is colour mod 16.
+  void set_colour(int colour) { frame_.colour = colour; }
 
-// Sets pixel (x, y) to the current colour. Positions outside the frame are
-// ignored (callers clip before they plot).
-void screen_plot_point(int x, int y);
+  // Sets pixel (x, y) to the current colour. Positions outside the frame are
+  // ignored (callers clip before they plot).
+  void plot_point(int x, int y);
 
-void screen_move_to(int x, int y);
+  void move_to(int x, int y);
 
-// Draws the horizontal span from the current position to (x, y), both ends
-// included, in the current colour; the current position becomes (x, y). This
-// adapter draws spans only: y must equal the current row, otherwise nothing is
-// drawn. Columns outside the frame are dropped.
-void screen_line_to(int x, int y);
+  // Draws the horizontal span from the current position to (x, y), both ends
+  // included, in the current colour; the current position becomes (x, y).
+  // This adapter draws spans only: y must equal the current row, otherwise
+  // nothing is drawn. Columns outside the frame are dropped.
+  void line_to(int x, int y);
 
-// Loads count palette entries from first on, 3 bytes each (6-bit red, green,
-// blue; higher bits are dropped).
-void screen_load_palette(int first, int count, const uint8_t* rgb);
+  // Loads count palette entries from first on, 3 bytes each (6-bit red,
+  // green, blue; higher bits are dropped).
+  void load_palette(int first, int count, const uint8_t* rgb);
 
-// Pixel value at (x, y); 0 outside the frame.
-uint8_t screen_pixel(int x, int y);
+  // Pixel value at (x, y); 0 outside the frame.
+  uint8_t pixel(int x, int y) const;
+
+ private:
+  bool inside(int x, int y) const;
+  uint8_t pixel_value() const;
+
+  FrameBuffer frame_;
+};
 
 }  // namespace kelvane

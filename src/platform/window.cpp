@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/screen.h"
 
 namespace kelvane {
 
@@ -26,21 +26,67 @@ namespace {
 constexpr const char* window_title = "kelvane";
 constexpr Uint64 present_interval_ms = 33;  // about 30 frames a second
 
-struct WindowState {
-  bool running = false;
-  SDL_Window* window = nullptr;
-  DesktopSize desktop;
-  bool graphics = false;        // the screen is in a graphics mode: show the window
-  bool shown = false;           // the window is mapped
-  bool closed_by_user = false;  // the user closed it: never shown again
-  bool needs_paint = false;     // exposed or resized since the last present
-  uint64_t presented_changes = ~uint64_t{0};
-  Uint64 last_present_ms = 0;
-  std::deque<int> keys;     // keys collected but not yet returned
-  std::vector<Uint32> rgb;  // the screen converted to 32-bit pixels
+// The window system's library, by the name its ABI is installed under.
+constexpr const char* sdl_library = "libSDL2-2.0.so.0";
+
+// Every function of the window system that the window calls. (The blits are
+// the functions behind the SDL_BlitSurface and SDL_BlitScaled macros.)
+#define KELVANE_SDL_FUNCTIONS(F)        \
+  F(SDL_SetHint)                        \
+  F(SDL_GetError)                       \
+  F(SDL_InitSubSystem)                  \
+  F(SDL_QuitSubSystem)                  \
+  F(SDL_WasInit)                        \
+  F(SDL_Quit)                           \
+  F(SDL_GetDesktopDisplayMode)          \
+  F(SDL_CreateWindow)                   \
+  F(SDL_DestroyWindow)                  \
+  F(SDL_ShowWindow)                     \
+  F(SDL_HideWindow)                     \
+  F(SDL_GetWindowSize)                  \
+  F(SDL_SetWindowSize)                  \
+  F(SDL_SetWindowPosition)              \
+  F(SDL_GetWindowSurface)               \
+  F(SDL_UpdateWindowSurface)            \
+  F(SDL_CreateRGBSurfaceWithFormatFrom) \
+  F(SDL_FreeSurface)                    \
+  F(SDL_UpperBlit)                      \
+  F(SDL_UpperBlitScaled)                \
+  F(SDL_StartTextInput)                 \
+  F(SDL_StopTextInput)                  \
+  F(SDL_PollEvent)                      \
+  F(SDL_GetTicks64)
+
+// The window system's functions, looked up in its library.
+struct Sdl {
+#define KELVANE_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  KELVANE_SDL_FUNCTIONS(KELVANE_SDL_POINTER)
+#undef KELVANE_SDL_POINTER
 };
 
-WindowState state;
+// Opens the window system's library and looks up its functions; false, with
+// the reason on standard error, when the library or a function is missing.
+// The library is never closed again: a window system keeps threads and
+// handlers of its own that it does not promise to take back before it is
+// unloaded, and a later start finds it loaded.
+bool load_sdl(Sdl& sdl) {
+  void* library = dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "kelvane: %s\n", dlerror());
+    return false;
+  }
+  const char* missing = nullptr;
+#define KELVANE_SDL_LOOKUP(name)                                         \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (sdl.name == nullptr && missing == nullptr) missing = #name;
+  KELVANE_SDL_FUNCTIONS(KELVANE_SDL_LOOKUP)
+#undef KELVANE_SDL_LOOKUP
+  if (missing != nullptr) {
+    std::fprintf(stderr, "kelvane: %s has no %s\n", sdl_library, missing);
+    return false;
+  }
+  return true;
+}
 
 bool variable_set(const char* name) {
   const char* value = std::getenv(name);
@@ -50,12 +96,6 @@ bool variable_set(const char* name) {
 // 6-bit palette component to 8 bits: v << 2 | v >> 4 maps 0 to 0 and 63 to 255.
 Uint32 widen(uint8_t v) {
   return static_cast<Uint32>((v << 2) | (v >> 4));
-}
-
-void close_window_for_good() {
-  state.closed_by_user = true;
-  if (state.window != nullptr && state.shown) SDL_HideWindow(state.window);
-  state.shown = false;
 }
 
 // Key code of a key press that gives no text (the text of printable keys
@@ -81,39 +121,6 @@ int non_text_key(const SDL_KeyboardEvent& key) {
     return static_cast<int>(sym - SDLK_a + 1);
   }
   return 0;
-}
-
-void collect_events() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:
-        if (!state.closed_by_user) state.keys.push_back(key_window_closed);
-        close_window_for_good();
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          if (!state.closed_by_user) state.keys.push_back(key_window_closed);
-          close_window_for_good();
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_SHOWN ||
-                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          state.needs_paint = true;
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (const int key = non_text_key(event.key); key != 0) state.keys.push_back(key);
-        break;
-      case SDL_TEXTINPUT:
-        for (const char* p = event.text.text; *p != '\0'; ++p) {
-          const auto byte = static_cast<unsigned char>(*p);
-          if (byte < 128) state.keys.push_back(byte);
-        }
-        break;
-      default:
-        break;
-    }
-  }
 }
 
 // Whether something accepts a connection on the unix socket at path (an
@@ -184,6 +191,20 @@ bool wayland_server_answers(const std::string& display) {
 
 }  // namespace
 
+struct Window::State {
+  Sdl sdl;
+  SDL_Window* window = nullptr;
+  DesktopSize desktop;
+  bool graphics = false;        // the screen is in a graphics mode: show the window
+  bool shown = false;           // the window is mapped
+  bool closed_by_user = false;  // the user closed it: never shown again
+  bool needs_paint = false;     // exposed or resized since the last present
+  uint64_t presented_changes = ~uint64_t{0};
+  Uint64 last_present_ms = 0;
+  std::deque<int> keys;     // keys collected but not yet returned
+  std::vector<Uint32> rgb;  // the screen converted to 32-bit pixels
+};
+
 bool window_display_named() {
   return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
 }
@@ -194,56 +215,103 @@ bool window_display_reachable() {
           wayland_server_answers(std::getenv("WAYLAND_DISPLAY")));
 }
 
-bool window_system_start() {
-  if (state.running) return true;
+Window::Window(const Screen& screen) : screen_(screen) {}
+
+Window::~Window() {
+  stop();
+}
+
+bool Window::start() {
+  if (state_) return true;
+  auto state = std::make_unique<State>();
+  if (!load_sdl(state->sdl)) return false;
+  const Sdl& sdl = state->sdl;
   // The console owns SIGINT and SIGTERM (it restores the terminal on them).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Only a desktop display server will do (SDL_VIDEODRIVER still overrides).
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "kelvane: %s\n", SDL_GetError());
+  sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "kelvane: %s\n", sdl.SDL_GetError());
     return false;
   }
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdl.SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_Window* window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = sdl.SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
+                                            SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  state = WindowState{};
-  state.running = true;
-  state.window = window;
-  state.desktop = {mode.w, mode.h};
-  SDL_StartTextInput();
+  state->window = window;
+  state->desktop = {mode.w, mode.h};
+  sdl.SDL_StartTextInput();
+  state_ = std::move(state);
   return true;
 }
 
-bool window_system_running() {
-  return state.running;
-}
-
-void window_system_stop() {
-  if (!state.running) return;
-  SDL_StopTextInput();
-  SDL_DestroyWindow(state.window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+void Window::stop() {
+  if (!state_) return;
+  const Sdl& sdl = state_->sdl;
+  sdl.SDL_StopTextInput();
+  sdl.SDL_DestroyWindow(state_->window);
+  sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The program uses no other part of SDL: a full quit also closes the
   // connections SDL opened besides the display (the session bus).
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  state = WindowState{};
+  if (sdl.SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl.SDL_Quit();
+  state_.reset();
 }
 
-DesktopSize window_desktop_size() {
-  return state.desktop;
+DesktopSize Window::desktop_size() const {
+  return state_ ? state_->desktop : DesktopSize{};
 }
 
-void window_fit_to_screen(int width, int height) {
-  if (!state.running || width <= 0 || height <= 0) return;
+void Window::close_for_good() {
+  State& state = *state_;
+  state.closed_by_user = true;
+  if (state.window != nullptr && state.shown) state.sdl.SDL_HideWindow(state.window);
+  state.shown = false;
+}
+
+void Window::collect_events() {
+  State& state = *state_;
+  SDL_Event event;
+  while (state.sdl.SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (!state.closed_by_user) state.keys.push_back(key_window_closed);
+        close_for_good();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (!state.closed_by_user) state.keys.push_back(key_window_closed);
+          close_for_good();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          state.needs_paint = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (const int key = non_text_key(event.key); key != 0) state.keys.push_back(key);
+        break;
+      case SDL_TEXTINPUT:
+        for (const char* p = event.text.text; *p != '\0'; ++p) {
+          const auto byte = static_cast<unsigned char>(*p);
+          if (byte < 128) state.keys.push_back(byte);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::fit_to_screen(int width, int height) {
+  if (!state_ || width <= 0 || height <= 0) return;
+  State& state = *state_;
   double factor = 1.0;
   if (width > state.desktop.width) factor = static_cast<double>(state.desktop.width) / width;
   if (height * factor > state.desktop.height) {
@@ -253,32 +321,35 @@ void window_fit_to_screen(int width, int height) {
   const int h = factor < 1.0 ? static_cast<int>(height * factor) : height;
   int current_w = 0;
   int current_h = 0;
-  SDL_GetWindowSize(state.window, &current_w, &current_h);
+  state.sdl.SDL_GetWindowSize(state.window, &current_w, &current_h);
   if (current_w != w || current_h != h) {
-    SDL_SetWindowSize(state.window, w < 1 ? 1 : w, h < 1 ? 1 : h);
-    SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    state.sdl.SDL_SetWindowSize(state.window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+    state.sdl.SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   state.needs_paint = true;
 }
 
-void window_set_graphics(bool graphics) {
-  if (!state.running) return;
+void Window::set_graphics(bool graphics) {
+  if (!state_) return;
+  State& state = *state_;
   state.graphics = graphics;
   if (!graphics && state.shown) {
-    SDL_HideWindow(state.window);
+    state.sdl.SDL_HideWindow(state.window);
     state.shown = false;
   }
 }
 
-void window_present() {
-  if (!state.running || !state.graphics || state.closed_by_user) return;
-  const FrameBuffer& screen = frame_buffer();
+void Window::present() {
+  if (!state_ || !state_->graphics || state_->closed_by_user) return;
+  State& state = *state_;
+  const Sdl& sdl = state.sdl;
+  const FrameBuffer& screen = screen_.frame();
   if (screen.width <= 0 || screen.height <= 0) return;
   if (!state.shown) {
-    SDL_ShowWindow(state.window);
+    sdl.SDL_ShowWindow(state.window);
     state.shown = true;
   }
-  SDL_Surface* target = SDL_GetWindowSurface(state.window);
+  SDL_Surface* target = sdl.SDL_GetWindowSurface(state.window);
   if (target == nullptr) return;
 
   state.rgb.resize(screen.pixels.size());
@@ -287,33 +358,34 @@ void window_present() {
     state.rgb[i] = 0xFF000000u | widen(entry[0]) << 16 | widen(entry[1]) << 8 | widen(entry[2]);
   }
   SDL_Surface* frame =
-      SDL_CreateRGBSurfaceWithFormatFrom(state.rgb.data(), screen.width, screen.height, 32,
-                                         screen.width * 4, SDL_PIXELFORMAT_ARGB8888);
+      sdl.SDL_CreateRGBSurfaceWithFormatFrom(state.rgb.data(), screen.width, screen.height, 32,
+                                             screen.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (frame == nullptr) return;
   if (target->w == screen.width && target->h == screen.height) {
-    SDL_BlitSurface(frame, nullptr, target, nullptr);
+    sdl.SDL_UpperBlit(frame, nullptr, target, nullptr);
   } else {
     SDL_Rect whole{0, 0, target->w, target->h};
-    SDL_BlitScaled(frame, nullptr, target, &whole);
+    sdl.SDL_UpperBlitScaled(frame, nullptr, target, &whole);
   }
-  SDL_FreeSurface(frame);
-  SDL_UpdateWindowSurface(state.window);
+  sdl.SDL_FreeSurface(frame);
+  sdl.SDL_UpdateWindowSurface(state.window);
   state.presented_changes = screen.changes;
-  state.last_present_ms = SDL_GetTicks64();
+  state.last_present_ms = sdl.SDL_GetTicks64();
   state.needs_paint = false;
 }
 
-int window_poll_key(bool at_key_wait) {
-  if (!state.running) return key_none;
+int Window::poll_key(bool at_key_wait) {
+  if (!state_) return key_none;
+  State& state = *state_;
   collect_events();
-  const bool changed = frame_buffer().changes != state.presented_changes;
+  const bool changed = screen_.frame().changes != state.presented_changes;
   if (state.graphics && !state.closed_by_user) {
     const bool unshown = !state.shown;
     if (at_key_wait) {
-      if (changed || unshown || state.needs_paint) window_present();
+      if (changed || unshown || state.needs_paint) present();
     } else if ((changed || unshown || state.needs_paint) &&
-               SDL_GetTicks64() - state.last_present_ms >= present_interval_ms) {
-      window_present();
+               state.sdl.SDL_GetTicks64() - state.last_present_ms >= present_interval_ms) {
+      present();
     }
   }
   if (state.keys.empty()) return key_none;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/display.h"
+#include "display/map_to_screen.h"
 
 using namespace kelvane;
 
@@ -135,14 +135,14 @@ TEST(CommandLine, ZRangeLineAndTheViewsDerivedFields) {
   testing::internal::CaptureStdout();
   print_z_range(s);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "     Bin File Min Z = 100   Max Z = 1200\n");
-  const ViewTransform t = make_view_transform(s);
+  const ViewTransform t = make_view_transform(s, 640, 480);
   EXPECT_EQ(t.mid_lat, 47.5f);
   EXPECT_EQ(t.mid_lon, -119.0f);
   EXPECT_EQ(t.cos_mid_lat, 0.6755902171134949f);
   EXPECT_EQ(t.mid_z, 650.0f);
   EXPECT_EQ(t.z_scale, 0.11636363714933395f);
   s.max_z = s.min_z;  // one contour value only: no relief, no division by zero
-  EXPECT_EQ(make_view_transform(s).z_scale, 0.0f);
+  EXPECT_EQ(make_view_transform(s, 640, 480).z_scale, 0.0f);
 }
 
 TEST(CommandLine, RefusesGridsWithoutLines) {

@@ -6,14 +6,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "display/display.h"
-#include "display/video.h"
-#include "platform/screen.h"
 #include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,8 +50,10 @@ class ScopedEnvironment {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// Every test starts from the video state of program start, off screen, with
-// XDG_CONFIG_HOME pointing at an empty temporary directory.
+using Pixel = std::pair<int, int>;
+
+// Every test starts with a display of its own, as at program start, off
+// screen, with XDG_CONFIG_HOME pointing at an empty temporary directory.
 //
 // A test that starts the window system sets ignore_window_system_leaks_
 // before DisplayTest::SetUp: the window system's libraries keep allocations
@@ -68,13 +69,32 @@ class DisplayTest : public ::testing::Test {
     environment_.set("DISPLAY", std::nullopt);
     environment_.set("WAYLAND_DISPLAY", std::nullopt);
     environment_.set("XDG_CONFIG_HOME", config_.path().string());
-    reset_video_state();
+    fresh_display();
   }
   void TearDown() override {
-    reset_video_state();
+    display_.reset();
 #if defined(__SANITIZE_ADDRESS__)
     if (ignore_window_system_leaks_) __lsan_enable();
 #endif
+  }
+
+  // Replaces the display by a new one, as at program start.
+  void fresh_display() {
+    display_.reset();
+    display_ = std::make_unique<Display>();
+  }
+
+  Display& display() {
+    return *display_;
+  }
+  Screen& screen() {
+    return display_->screen();
+  }
+  const FrameBuffer& frame_buffer() const {
+    return display_->screen().frame();
+  }
+  uint8_t screen_pixel(int x, int y) const {
+    return display_->screen().pixel(x, y);
   }
 
   // Writes a choice file into the configuration directory.
@@ -85,39 +105,38 @@ class DisplayTest : public ::testing::Test {
 
   // First start of a given type, off screen (every type is available).
   void start(char letter) {
-    set_requested_video_letter(letter);
-    graphics_start();
+    display_->set_requested_video_letter(letter);
+    display_->graphics_start();
+  }
+
+  // Every pixel whose value differs from background, in row-major order.
+  std::vector<Pixel> pixels_not(int background) const {
+    std::vector<Pixel> set;
+    const FrameBuffer& screen = frame_buffer();
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        if (screen_pixel(x, y) != background) set.emplace_back(x, y);
+      }
+    }
+    return set;
+  }
+
+  // Every pixel of the given value, in row-major order.
+  std::vector<Pixel> pixels_of(int value) const {
+    std::vector<Pixel> set;
+    const FrameBuffer& screen = frame_buffer();
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        if (screen_pixel(x, y) == value) set.emplace_back(x, y);
+      }
+    }
+    return set;
   }
 
   bool ignore_window_system_leaks_ = false;
   ScopedEnvironment environment_;
   TempDir config_;
+  std::unique_ptr<Display> display_;
 };
-
-using Pixel = std::pair<int, int>;
-
-// Every pixel whose value differs from background, in row-major order.
-inline std::vector<Pixel> pixels_not(int background) {
-  std::vector<Pixel> set;
-  const FrameBuffer& screen = frame_buffer();
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
-      if (screen_pixel(x, y) != background) set.emplace_back(x, y);
-    }
-  }
-  return set;
-}
-
-// Every pixel of the given value, in row-major order.
-inline std::vector<Pixel> pixels_of(int value) {
-  std::vector<Pixel> set;
-  const FrameBuffer& screen = frame_buffer();
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
-      if (screen_pixel(x, y) == value) set.emplace_back(x, y);
-    }
-  }
-  return set;
-}
 
 }  // namespace kelvane

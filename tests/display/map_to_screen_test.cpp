@@ -1,6 +1,8 @@
-#include <cmath>
+#include "display/map_to_screen.h"
 
-#include "display_fixture.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kelvane;
 
@@ -8,9 +10,11 @@ namespace {
 
 // The example grid: corner 50 / -120, dlat 0.5 x 11 lines, dlon 0.25 x 9
 // lines, Z from 200 to 1000, with the derived fields computed the way the
-// run derives them.
+// run derives them, on a 640 x 480 screen.
 ViewTransform example_settings() {
   ViewTransform s;
+  s.screen_width = 640;
+  s.screen_height = 480;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.dlat = 0.5f;
@@ -32,14 +36,9 @@ ViewTransform example_settings() {
   return s;
 }
 
-class MapToScreenTest : public DisplayTest {
+class MapToScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    start('X');
-    s_ = example_settings();
-  }
-  ViewTransform s_;
+  ViewTransform s_ = example_settings();
 };
 
 void expect_point(ScreenPoint p, double x, double y, const char* what) {

@@ -65,7 +65,7 @@ TEST_F(PaletteLoadTest, ProjectorFileCorrectsTheLoadedPalette) {
 
 TEST_F(PaletteLoadTest, MalformedProjectorFileLeavesCorrectionOff) {
   for (const char* contents : {"20", "x 10", "", "0 10", "128 0"}) {
-    reset_video_state();
+    fresh_display();
     write_choice("projectr.typ", contents);
     start('X');
     EXPECT_EQ(frame_buffer().palette[4 * 3], 63) << '"' << contents << '"';

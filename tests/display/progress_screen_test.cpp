@@ -11,6 +11,8 @@ namespace {
 
 ViewTransform relief_settings() {
   ViewTransform s;
+  s.screen_width = 640;
+  s.screen_height = 480;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.lower_right_lat = 45.0f;
@@ -31,7 +33,7 @@ class ProgressScreenTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     start('X');
-    draw_box(background_colour, 0, 0, 640, 480);
+    draw_box(screen(), background_colour, 0, 0, 640, 480);
   }
 };
 
@@ -47,7 +49,7 @@ TEST_F(ProgressScreenTest, ScreenCoordinatesAreTruncatedTowardZero) {
 TEST_F(ProgressScreenTest, InitialScreen) {
   ViewTransform s = relief_settings();
   setup_screen_scale(s);
-  draw_initial_screen(s, 0);
+  draw_initial_screen(screen(), s, 0);
   // The eight corners of the grid box are ends of its lines.
   for (float lat : {s.upper_left_lat, s.lower_right_lat}) {
     for (float lon : {s.upper_left_lon, s.lower_right_lon}) {
@@ -79,21 +81,21 @@ TEST_F(ProgressScreenTest, InitialScreen) {
 }
 
 TEST_F(ProgressScreenTest, LegendWithBorderHasOneEntry) {
-  draw_legend(1);
+  draw_legend(screen(), 1);
   EXPECT_EQ(pixels_of(violation_colour).size(), 20u);
   EXPECT_TRUE(pixels_of(extrapolation_colour).empty());
   for (const Pixel& p : pixels_of(legend_text_colour)) EXPECT_LT(p.second, 17);  // first line only
 }
 
 TEST_F(ProgressScreenTest, BannersCoverTheirBoxAndEachOther) {
-  show_banner(Banner::processing_longitude);
+  show_banner(screen(), Banner::processing_longitude);
   EXPECT_EQ(screen_pixel(0, 31), 10);
   EXPECT_EQ(screen_pixel(167, 43), 10);
   EXPECT_EQ(screen_pixel(168, 31), background_colour);
   EXPECT_EQ(screen_pixel(0, 44), background_colour);
   EXPECT_FALSE(pixels_of(4).empty());  // white text
 
-  show_banner(Banner::saving_longitude);
+  show_banner(screen(), Banner::saving_longitude);
   EXPECT_TRUE(pixels_of(10).empty());
   EXPECT_TRUE(pixels_of(4).empty());
   EXPECT_FALSE(pixels_of(0).empty());  // black text on cyan
@@ -102,7 +104,7 @@ TEST_F(ProgressScreenTest, BannersCoverTheirBoxAndEachOther) {
     EXPECT_LE(p.second, 43);
   }
 
-  show_banner(Banner::hit_any_key);
+  show_banner(screen(), Banner::hit_any_key);
   EXPECT_EQ(screen_pixel(0, 29), 5);
   EXPECT_EQ(screen_pixel(174, 43), 5);
   EXPECT_EQ(screen_pixel(175, 29), background_colour);
@@ -124,13 +126,13 @@ TEST_F(ProgressScreenTest, BannerTable) {
 }
 
 TEST_F(ProgressScreenTest, NodeDrawsSegmentAndMarker) {
-  plot_node(1, 100.7f, 50.2f, 10.0f, 1, 104.9f, 52.0f, 12.0f);
+  plot_node(screen(), 1, 100.7f, 50.2f, 10.0f, 1, 104.9f, 52.0f, 12.0f);
   // The segment (100, 50)-(104, 52), nothing else.
   EXPECT_EQ(pixels_not(background_colour),
             (std::vector<Pixel>{{100, 50}, {101, 51}, {102, 51}, {103, 52}, {104, 52}}));
 
-  draw_box(background_colour, 0, 0, 640, 480);
-  plot_node(0, -1.5f, 5.7f, 10.0f, 0, 300.0f, 300.0f, 12.0f);  // first node: marker only
+  draw_box(screen(), background_colour, 0, 0, 640, 480);
+  plot_node(screen(), 0, -1.5f, 5.7f, 10.0f, 0, 300.0f, 300.0f, 12.0f);  // first node: marker only
   // The marker's corner is at (-3, 3): columns 0..2 of the rows 3 and 8 and
   // the right edge in column 2.
   EXPECT_EQ(pixels_not(background_colour),
@@ -139,11 +141,11 @@ TEST_F(ProgressScreenTest, NodeDrawsSegmentAndMarker) {
 }
 
 TEST_F(ProgressScreenTest, MissingValuesBreakTheProfile) {
-  plot_node(3, 100.0f, 100.0f, MISSING_DATA_VALUE, 0, 90.0f, 90.0f, 5.0f);
+  plot_node(screen(), 3, 100.0f, 100.0f, MISSING_DATA_VALUE, 0, 90.0f, 90.0f, 5.0f);
   EXPECT_TRUE(pixels_not(background_colour).empty());  // no segment to it, no marker
-  plot_node(4, 110.0f, 110.0f, 5.0f, 1, 100.0f, 100.0f, MISSING_DATA_VALUE);
+  plot_node(screen(), 4, 110.0f, 110.0f, 5.0f, 1, 100.0f, 100.0f, MISSING_DATA_VALUE);
   EXPECT_TRUE(pixels_not(background_colour).empty());  // none from it either
-  plot_node(5, 120.0f, 120.0f, 5.0f, 0, 110.0f, 110.0f, MISSING_DATA_VALUE);
+  plot_node(screen(), 5, 120.0f, 120.0f, 5.0f, 0, 110.0f, 110.0f, MISSING_DATA_VALUE);
   EXPECT_EQ(pixels_not(background_colour).size(), 20u);  // a violation still gets its marker
   EXPECT_EQ(pixels_of(violation_colour).size(), 20u);
 }

@@ -1,6 +1,6 @@
 #include "display/draw.h"
 #include "display_fixture.h"
-#include "platform/png_picture.h"
+#include "support/png_reader.h"
 
 using namespace kelvane;
 
@@ -11,11 +11,11 @@ class ScreenPictureTest : public DisplayTest {};
 TEST_F(ScreenPictureTest, PictureReadsBackAsTheScreen) {
   write_choice("projectr.typ", "20 10");  // a corrected palette, to see it carried over
   start('S');
-  for (int i = 0; i < 256; ++i) draw_box(i, i, i % 200, 64, 1);
-  draw_text(4, 10, 10, "Point Violated Isopleths", 2);
+  for (int i = 0; i < 256; ++i) draw_box(screen(), i, i, i % 200, 64, 1);
+  draw_text(screen(), 4, 10, 10, "Point Violated Isopleths", 2);
   TempDir dir;
   const std::string path = dir.file("screen.png");
-  ASSERT_TRUE(save_screen_picture(path));
+  ASSERT_TRUE(save_screen_picture(screen(), path));
 
   IndexedPicture picture;
   ASSERT_TRUE(read_indexed_png(path, picture));
@@ -32,9 +32,9 @@ TEST_F(ScreenPictureTest, PictureReadsBackAsTheScreen) {
 
 TEST_F(ScreenPictureTest, SixteenColourScreenKeepsItsPixelValues) {
   start('E');
-  draw_box(21, 0, 0, 10, 10);
+  draw_box(screen(), 21, 0, 0, 10, 10);
   TempDir dir;
-  ASSERT_TRUE(save_screen_picture(dir.file("e.png")));
+  ASSERT_TRUE(save_screen_picture(screen(), dir.file("e.png")));
   IndexedPicture picture;
   ASSERT_TRUE(read_indexed_png(dir.file("e.png"), picture));
   EXPECT_EQ(picture.pixels[0], 5);
@@ -44,8 +44,8 @@ TEST_F(ScreenPictureTest, SixteenColourScreenKeepsItsPixelValues) {
 TEST_F(ScreenPictureTest, UnwritablePathFails) {
   start('X');
   TempDir dir;
-  EXPECT_FALSE(save_screen_picture(dir.file("no/such/dir/screen.png")));
-  EXPECT_FALSE(save_screen_picture(dir.path().string()));  // a directory
+  EXPECT_FALSE(save_screen_picture(screen(), dir.file("no/such/dir/screen.png")));
+  EXPECT_FALSE(save_screen_picture(screen(), dir.path().string()));  // a directory
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class VideoTest : public DisplayTest {
  protected:
   // Only the listed types pass the availability test.
   void offer(const std::string& letters) {
-    set_video_availability([letters](const VideoType& type) {
+    display().set_video_availability([letters](const VideoType& type) {
       return letters.find(type.letter) != std::string::npos;
     });
   }
@@ -26,7 +26,7 @@ class VideoTest : public DisplayTest {
       start(letter);
     } catch (const Error& error) {
       EXPECT_EQ(error.kind(), ErrorKind::display);
-      status = report_failure(error);
+      status = report_failure(error, display());
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, exit_failure);
@@ -56,12 +56,12 @@ TEST_F(VideoTest, UnavailableTypeFallsBackToTheRowsBelow) {
       {0, "BAXYVES", 'X', 640, 480},
   };
   for (const Case& c : cases) {
-    reset_video_state();
+    fresh_display();
     offer(c.offered);
     start(c.requested);
-    EXPECT_EQ(current_video_letter(), c.chosen) << c.requested << " of " << c.offered;
-    EXPECT_EQ(screen_width(), c.width);
-    EXPECT_EQ(screen_height(), c.height);
+    EXPECT_EQ(display().current_video_letter(), c.chosen) << c.requested << " of " << c.offered;
+    EXPECT_EQ(display().screen_width(), c.width);
+    EXPECT_EQ(display().screen_height(), c.height);
     EXPECT_TRUE(frame_buffer().graphics);
     EXPECT_EQ(frame_buffer().width, c.width);
     EXPECT_EQ(frame_buffer().height, c.height);
@@ -77,25 +77,25 @@ TEST_F(VideoTest, ForceMarkTakesTheTypeUntested) {
   write_choice("givvideo.typ", "BF\n");
   offer("");
   start(0);
-  EXPECT_EQ(current_video_letter(), 'B');
-  EXPECT_EQ(screen_width(), 1024);
-  EXPECT_EQ(screen_height(), 768);
+  EXPECT_EQ(display().current_video_letter(), 'B');
+  EXPECT_EQ(display().screen_width(), 1024);
+  EXPECT_EQ(display().screen_height(), 768);
 }
 
 TEST_F(VideoTest, LetterAndLineEndDoNotForce) {
   write_choice("givvideo.typ", "B\r\n");
   offer("AX");
   start(0);
-  EXPECT_EQ(video_state().force_mark, '\n');
-  EXPECT_EQ(current_video_letter(), 'A');
+  EXPECT_EQ(display().video_state().force_mark, '\n');
+  EXPECT_EQ(display().current_video_letter(), 'A');
 }
 
 TEST_F(VideoTest, CommandLineLetterSkipsTheChoiceFile) {
   write_choice("givvideo.typ", "AF");
   offer("Y");
   start('X');
-  EXPECT_EQ(current_video_letter(), 'Y');
-  EXPECT_EQ(video_state().force_mark, 0);
+  EXPECT_EQ(display().current_video_letter(), 'Y');
+  EXPECT_EQ(display().video_state().force_mark, 0);
 }
 
 TEST_F(VideoTest, LettersAreComparedExactly) {
@@ -107,7 +107,7 @@ TEST_F(VideoTest, EmptyChoiceFileNamesNoType) {
   write_choice("givvideo.typ", "");
   // No letter: nothing between the quotes, not a NUL byte.
   EXPECT_EQ(failed_start(0), "Could not identify Video Type ''.\n\n");
-  reset_video_state();
+  fresh_display();
   write_choice("givvideo.typ", std::string(1, '\0') + "F");
   EXPECT_EQ(failed_start(0), "Could not identify Video Type ''.\n\n");
 }
@@ -120,45 +120,27 @@ TEST_F(VideoTest, NoAvailableTypeEndsTheStart) {
 TEST_F(VideoTest, SecondStartSetsTheSameModeAndReadsNoFile) {
   write_choice("givvideo.typ", "A");
   write_choice("projectr.typ", "20 10");
-  write_choice("boot.typ", "VESA");
   offer("BAXYVES");
   start(0);
-  restore_text_screen();
+  screen().set_colour(9);
+  screen().plot_point(3, 3);
+  display().restore_text_screen();
   EXPECT_FALSE(frame_buffer().graphics);
+  const uint8_t black[3] = {0, 0, 0};
+  screen().load_palette(0, 1, black);
 
   write_choice("givvideo.typ", "SF");
   write_choice("projectr.typ", "40 0");
-  write_choice("boot.typ", "probe");
   offer("");  // a test now would fail
-  graphics_start();
+  display().graphics_start();
   EXPECT_TRUE(frame_buffer().graphics);
-  EXPECT_EQ(current_video_letter(), 'A');
-  EXPECT_EQ(screen_width(), 800);
-  EXPECT_EQ(screen_height(), 600);
-  EXPECT_EQ(video_state().projector_low, 20);
-  EXPECT_EQ(video_state().projector_cut, 10);
-  EXPECT_EQ(video_state().svga_method, 1);
+  EXPECT_EQ(display().current_video_letter(), 'A');
+  EXPECT_EQ(display().screen_width(), 800);
+  EXPECT_EQ(display().screen_height(), 600);
+  EXPECT_EQ(display().video_state().projector_low, 20);
+  EXPECT_EQ(display().video_state().projector_cut, 10);
   EXPECT_EQ(frame_buffer().palette[0], 5);  // the palette is loaded again, corrected
-}
-
-TEST_F(VideoTest, BootFileSelectsTheAdapterMethod) {
-  struct Case {
-    const char* contents;
-    int method;
-  };
-  const Case cases[] = {{"vesa and more words\n", 1},
-                        {"  VeSa", 1},
-                        {"VESAX", 0},
-                        {"probe", 0},
-                        {"", 0},
-                        {nullptr, 0}};
-  for (const Case& c : cases) {
-    reset_video_state();
-    std::filesystem::remove(config_.path() / "kelvane" / "boot.typ");
-    if (c.contents != nullptr) write_choice("boot.typ", c.contents);
-    start('X');
-    EXPECT_EQ(video_state().svga_method, c.method) << (c.contents ? c.contents : "(none)");
-  }
+  EXPECT_TRUE(pixels_not(0).empty());       // and the screen cleared
 }
 
 TEST_F(VideoTest, ChoiceFilesComeFromTheConfigurationDirectory) {
@@ -170,21 +152,21 @@ TEST_F(VideoTest, ChoiceFilesComeFromTheConfigurationDirectory) {
   std::filesystem::create_directories(home.path() / ".config" / "kelvane");
   write_file((home.path() / ".config" / "kelvane" / "givvideo.typ").string(), "Y\n");
   start(0);
-  EXPECT_EQ(current_video_letter(), 'Y');
+  EXPECT_EQ(display().current_video_letter(), 'Y');
 }
 
 TEST_F(VideoTest, RestoringTextTwiceIsHarmless) {
   start('X');
-  restore_text_screen();
-  restore_text_screen();
+  display().restore_text_screen();
+  display().restore_text_screen();
   EXPECT_FALSE(frame_buffer().graphics);
-  EXPECT_EQ(screen_width(), 640);  // the size stays fixed for the run
+  EXPECT_EQ(display().screen_width(), 640);  // the size stays fixed for the run
 }
 
 TEST_F(VideoTest, OffScreenEveryTypeIsAvailable) {
   start('B');
-  EXPECT_EQ(current_video_letter(), 'B');
-  EXPECT_FALSE(video_state().windowed);
+  EXPECT_EQ(display().current_video_letter(), 'B');
+  EXPECT_FALSE(display().video_state().windowed);
 }
 
 class UnreachableDisplayTest : public VideoTest {
@@ -202,8 +184,8 @@ TEST_F(UnreachableDisplayTest, DrawsOffScreenWithANote) {
   testing::internal::CaptureStderr();
   start('X');
   EXPECT_NE(testing::internal::GetCapturedStderr().find("does not answer"), std::string::npos);
-  EXPECT_FALSE(video_state().windowed);
-  EXPECT_EQ(current_video_letter(), 'X');
+  EXPECT_FALSE(display().video_state().windowed);
+  EXPECT_EQ(display().current_video_letter(), 'X');
 }
 
 }  // namespace

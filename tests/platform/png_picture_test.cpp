@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/png_reader.h"
 #include "support/temp_dir.h"
 
 using namespace kelvane;

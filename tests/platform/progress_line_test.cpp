@@ -25,4 +25,16 @@ TEST(ProgressLine, FitsTheWidthAndClampsTheCount) {
   EXPECT_EQ(format_progress_line("latitude lines", 1, 2, 0.5, 20).size(), 20u);
 }
 
+TEST(ProgressLine, LastStateSaysDoneAndTheRunsTime) {
+  EXPECT_EQ(format_finished_line("combining rows", 12, 0.04, 60),
+            "combining rows  12/12 [############] done; the run took 0.0s");
+  EXPECT_EQ(format_finished_line("combining rows", 4000, 2.26, 66),
+            "combining rows  4000/4000 [##############] done; the run took 2.3s");
+  EXPECT_EQ(format_finished_line("combining rows", 10, 59.97, 60),
+            "combining rows  10/10 [###########] done; the run took 1m00s");
+  EXPECT_EQ(format_finished_line("combining rows", 10, 3725.0, 60),
+            "combining rows  10/10 [###########] done; the run took 1h02m");
+  EXPECT_EQ(format_finished_line("combining rows", 10, 1.0, 30).size(), 30u);
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ class WindowTest : public DisplayTest {
   // Lets the pump run as a key wait would, so the window is mapped and drawn.
   void show_for_a_moment() {
     for (int i = 0; i < 10; ++i) {
-      window_poll_key(true);
+      display().window().poll_key(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -162,7 +162,7 @@ class WindowTest : public DisplayTest {
   }
 
   // Mismatching colour components between the window and the screen.
-  static int mismatches(const Rgb& image) {
+  int mismatches(const Rgb& image) const {
     const FrameBuffer& screen = frame_buffer();
     int count = 0;
     for (size_t i = 0; i < screen.pixels.size(); ++i) {
@@ -182,10 +182,12 @@ class WindowTest : public DisplayTest {
 TEST_F(WindowTest, WindowShowsTheScreen) {
   ASSERT_TRUE(open_display("1280x1024x24"));
   start('X');
-  ASSERT_TRUE(video_state().windowed);
-  EXPECT_EQ(current_video_letter(), 'X');
+  ASSERT_TRUE(display().video_state().windowed);
+  EXPECT_EQ(display().current_video_letter(), 'X');
 
   ViewTransform s;
+  s.screen_width = 640;
+  s.screen_height = 480;
   s.upper_left_lat = 50.0f;
   s.upper_left_lon = -120.0f;
   s.lower_right_lat = 45.0f;
@@ -199,10 +201,10 @@ TEST_F(WindowTest, WindowShowsTheScreen) {
   s.z_scale = 0.16f;
   s.scale = 1.0f;
   setup_screen_scale(s);
-  draw_initial_screen(s, 0);
-  show_banner(Banner::processing_longitude);
-  for (int i = 0; i < 240; ++i) draw_box(16 + i, 200 + i, 300, 1, 100);  // the grey ramp
-  plot_node(1, 300.0f, 200.0f, 700.0f, 0, 320.0f, 240.0f, 650.0f);
+  draw_initial_screen(screen(), s, 0);
+  show_banner(screen(), Banner::processing_longitude);
+  for (int i = 0; i < 240; ++i) draw_box(screen(), 16 + i, 200 + i, 300, 1, 100);  // the grey ramp
+  plot_node(screen(), 1, 300.0f, 200.0f, 700.0f, 0, 320.0f, 240.0f, 650.0f);
   Rgb image = screenshot_of_size(640, 480);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);
@@ -213,22 +215,22 @@ TEST_F(WindowTest, WindowShowsTheScreen) {
   EXPECT_EQ(mismatches(image), 0);
 
   // Text mode hides the window; the next start shows it again.
-  restore_text_screen();
-  graphics_start();
+  display().restore_text_screen();
+  display().graphics_start();
   EXPECT_TRUE(frame_buffer().graphics);
 }
 
 TEST_F(WindowTest, TypesMustFitTheDesktopUnlessForced) {
   ASSERT_TRUE(open_display("800x600x24"));
   start('B');
-  EXPECT_EQ(current_video_letter(), 'A');  // 1024 x 768 does not fit, 800 x 600 does
-  EXPECT_EQ(window_desktop_size().width, 800);
+  EXPECT_EQ(display().current_video_letter(), 'A');  // 1024 x 768 does not fit, 800 x 600 does
+  EXPECT_EQ(display().window().desktop_size().width, 800);
 
-  reset_video_state();
+  fresh_display();
   write_choice("givvideo.typ", "BF");
   start(0);
-  EXPECT_EQ(current_video_letter(), 'B');
-  draw_box(5, 0, 0, 1024, 768);
+  EXPECT_EQ(display().current_video_letter(), 'B');
+  draw_box(screen(), 5, 0, 0, 1024, 768);
   const Rgb image = screenshot_of_size(800, 600);  // scaled down to fit
   ASSERT_EQ(image.width, 800);
   ASSERT_EQ(image.height, 600);
@@ -250,7 +252,7 @@ TEST_F(WindowTest, KeysAndTheCloseRequestReachThePump) {
     ASSERT_EQ(typed.status, 0) << typed.err;
     std::vector<int> keys;
     for (int i = 0; i < 200 && keys.size() < 4; ++i) {
-      const int key = window_poll_key(false);
+      const int key = display().window().poll_key(false);
       if (key != key_none) keys.push_back(key);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -260,8 +262,8 @@ TEST_F(WindowTest, KeysAndTheCloseRequestReachThePump) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  EXPECT_EQ(window_poll_key(false), key_window_closed);
-  EXPECT_EQ(window_poll_key(true), key_none);  // reported once, the window stays closed
+  EXPECT_EQ(display().window().poll_key(false), key_window_closed);
+  EXPECT_EQ(display().window().poll_key(true), key_none);  // reported once, the window stays closed
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Checks the layers of src/: includes only point down, and the computing core
+never prints, reads the keyboard or ends the process.
+
+  core <- input <- interp <- pipeline      (the computing core)
+  display, platform, app                   (beside the application, above it)
+
+A core folder may include its own folder and the folders below it; it may not
+include display/, platform/ or app/. Exits 1 and lists every breach."""
+
+import os
+import re
+import sys
+
+ORDER = ["core", "input", "interp", "pipeline"]
+APPLICATION = {"display", "platform", "app"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
+# Calls that print, read a key or end the process. snprintf into a buffer is fine.
+FORBIDDEN = re.compile(
+    r"\b(?:std::)?(?:printf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|"
+    r"getchar|scanf|system)\s*\(|std::(?:cout|cerr|clog|cin)\b|\bfprintf\s*\("
+)
+
+
+def strip_comments(line):
+    return line.split("//", 1)[0]
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../src")
+    breaches = []
+    for level, folder in enumerate(ORDER):
+        allowed = set(ORDER[: level + 1])
+        root = os.path.join(src, folder)
+        for dirpath, _, names in os.walk(root):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, src)
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m and m.group(1) not in allowed:
+                            kind = "above the core" if m.group(1) in APPLICATION else "upward"
+                            breaches.append(f"{rel}:{number}: includes {m.group(1)}/ ({kind})")
+                        code = strip_comments(line)
+                        c = FORBIDDEN.search(code)
+                        if c:
+                            breaches.append(f"{rel}:{number}: {c.group(0).strip()} in the core")
+    for b in breaches:
+        print(b)
+    if breaches:
+        print(f"{len(breaches)} breach(es) of the layers")
+        return 1
+    print("layers hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
