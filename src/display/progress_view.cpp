@@ -116,6 +116,11 @@ void ProgressView::lap(const char* stage) {
   last_lap_ = now;
 }
 
+void ProgressView::note(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kelvane: %s\n", text.c_str());
+}
+
 bool ProgressView::stop_requested() {
   return escape_requested();
 }

@@ -36,6 +36,8 @@ class ProgressView : public PipelineObserver {
   void line(LineKind kind, float g, const std::vector<float>& along,
             const LineNodes& nodes) override;
   void lap(const char* stage) override;
+  // On standard error.
+  void note(const std::string& text) override;
   bool stop_requested() override;
 
   // The end of the view: the exit banner, the picture of the screen written

@@ -93,6 +93,14 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
     if (load_contour_data(files, data, &load_error)) {
       index = build_contour_index(std::move(data), threads);
       indexed = true;
+    } else {
+      // The fault may lie in a line that no grid line meets, and the run
+      // then ends well, only slower: the caller hears of it.
+      while (!load_error.empty() && load_error.back() == '\n') load_error.pop_back();
+      observer.note(
+          "the data set is searched on disk, one grid line at a time, as it does not "
+          "load whole: " +
+          load_error);
     }
   }
   st.lines.s = s;
