@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 #include <ogrsf_frmts.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -18,6 +19,12 @@ std::string last_gdal_message() {
 }
 
 bool open_source(const std::string& source, Dataset* ds, std::string* error) {
+  // A FIFO or a device is not opened: the open would wait for a writer.
+  struct stat st {};
+  if (stat(source.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    *error = "could not open '" + source + "': not a regular file";
+    return false;
+  }
   CPLErrorReset();
   ds->reset(GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
   if (*ds) return true;

@@ -1,6 +1,7 @@
 // kelprep's refusals: each bad input ends with status 1, a message that says
 // what is wrong, and no data set (nor a piece of one) on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -69,6 +70,8 @@ const BadInput bad_inputs[] = {
      "could not open 'absent.gpkg': no such file"},
     {"NotVectorData", [](const TempDir& d) { write_file(d.file("in.gpkg"), "no vectors here"); },
      with_elev({}), "could not open 'in.gpkg'"},
+    {"FifoSource", [](const TempDir& d) { mkfifo(d.file("in.gpkg").c_str(), 0600); }, with_elev({}),
+     "could not open 'in.gpkg': not a regular file"},
     {"UnknownLayer", gpkg({good_line}), with_elev({"-l", "roads"}),
      "no layer 'roads' in 'in.gpkg' (its layers: contours)"},
     {"UnknownAttribute",
