@@ -6,6 +6,7 @@
 
 #include "core/whole_file.h"
 #include "display/progress_view.h"
+#include "platform/console.h"
 
 namespace kelvane {
 
@@ -36,9 +37,9 @@ int report_failure(const Error& error, Display& display) {
 int check_standard_output(int status) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  const int error_number = errno;
+  const int error_number = flushed ? console_output_error() : errno;
   if (flushed && !std::ferror(stdout)) return status;
-  if (!flushed && error_number != 0)
+  if (error_number != 0)
     std::fprintf(stderr, "kelvane: could not write the program's text to standard output: %s\n",
                  std::strerror(error_number));
   else

@@ -28,6 +28,7 @@ struct ConsoleState {
   WindowKeyPoll window = nullptr;
   volatile InterruptCleanup interrupt_cleanup = nullptr;
   std::chrono::steady_clock::time_point last_poll{};
+  int output_error = 0;  // errno of the first text that standard output did not take
 };
 
 ConsoleState console;
@@ -143,7 +144,7 @@ void console_on_interrupt(InterruptCleanup cleanup) {
 }
 
 int wait_key() {
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 && console.output_error == 0) console.output_error = errno;
   for (;;) {
     if (console.window) {
       const int k = console.window(true);
@@ -183,6 +184,10 @@ void clear_text_screen() {
     std::fputs("\033[H\033[2J", stdout);
     std::fflush(stdout);
   }
+}
+
+int console_output_error() {
+  return console.output_error;
 }
 
 void console_attach_window(WindowKeyPoll poll) {

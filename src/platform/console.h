@@ -43,6 +43,10 @@ int wait_key();
 // and ignored; on piped input a byte other than Esc stays for the next wait.
 bool escape_requested();
 
+// errno of the first flush of standard output (at a key wait) that failed,
+// or 0.
+int console_output_error();
+
 // Clears the terminal, only when standard output is a terminal.
 void clear_text_screen();
 
