@@ -57,10 +57,32 @@ TEST(Refusal, BadNumbersAndNames) {
       {"work file name in a missing directory",
        {"par", "nowhere/temp1", "5", "0", "0.5", "1", "12", "11", "0.5"},
        "'nowhere' cannot be written"},
+      {"empty output name",
+       {"par", "", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name is empty; name the files to write.\n\n"},
+      {"output name of a directory",
+       {"par", "..", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name '..' names a directory, not the files to write in it.\n\n"},
+      {"output name ending in a slash",
+       {"par", "dir.d32/", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The output name 'dir.d32/' names a directory"},
+      {"output name with a line break",
+       {"par", "a\nb", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name 'a\\x0ab' holds a quote or a control character, which the labels "
+       "cannot hold.\n\n"},
+      {"output name with a quote",
+       {"par", "it's", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The output name 'it's' holds a quote"},
+      {"input name with a quote",
+       {"p'ar", "out", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The input name 'p'ar' holds a quote"},
   };
   for (const RefusalCase& c : cases) {
     TempDir dir;
     write_parallels(dir.path().string());
+    for (const char* e : {".bin", ".hdr", ".atr"})
+      std::filesystem::copy_file(dir.file(std::string("par") + e),
+                                 dir.file(std::string("p'ar") + e));
     std::filesystem::create_directory(dir.file("dir.d32"));
     const RunResult r = run_kelvane(c.args, dir.path().string());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -68,6 +90,7 @@ TEST(Refusal, BadNumbersAndNames) {
     EXPECT_NE(r.out.find("        Flexibility = "), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("HIT ANY KEY"), std::string::npos) << c.name;
     EXPECT_FALSE(file_exists(dir.file("temp1.d32"))) << c.name;
+    EXPECT_FALSE(file_exists(dir.file(".d32")) || file_exists(dir.file(".d32.part"))) << c.name;
   }
   // One line in a direction needs no spacing.
   TempDir dir;
