@@ -68,6 +68,8 @@ TEST(BadDataSet, EndsTheRunWithAMessageNamingTheFile) {
     EXPECT_NE(message.find(std::string("'") + c.file + "'"), std::string::npos)
         << c.name << ": " << message;
     EXPECT_FALSE(file_exists(dir.file("out.lbs"))) << c.name;
+    for (const char* left : {"temp1.d32", "temp2.d32", "out.d32.part", "temp.dat.part"})
+      EXPECT_FALSE(file_exists(dir.file(left))) << c.name << ": " << left;
   }
 }
 

@@ -8,8 +8,8 @@
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
 #include "interp/spline.h"
-#include "support/png_reader.h"
 #include "support/data_set.h"
+#include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
