@@ -24,6 +24,58 @@ if(KELVANE_COMPLETIONS)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 
+# The library: libkelvane, its header, a CMake package (find_package(kelvane)
+# and the target kelvane::kelvane) and a pkg-config file, all relocatable, so
+# `cmake --install --prefix` may put them anywhere.
+include(CMakePackageConfigHelpers)
+install(TARGETS kelvane_shared EXPORT kelvaneTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/include/kelvane/kelvane.h ${CMAKE_SOURCE_DIR}/include/kelvane/error.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
+set(KELVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvane)
+install(EXPORT kelvaneTargets NAMESPACE kelvane:: DESTINATION ${KELVANE_CMAKE_DIR})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/package/kelvaneConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/package/kelvaneConfig.cmake
+                              INSTALL_DESTINATION ${KELVANE_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/kelvaneConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/kelvaneConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/kelvaneConfigVersion.cmake
+        DESTINATION ${KELVANE_CMAKE_DIR})
+file(RELATIVE_PATH KELVANE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/package/kelvane.pc.in ${CMAKE_BINARY_DIR}/package/kelvane.pc
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/kelvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The Python package kelvane, into the interpreter's site directory for the
+# prefix of the installation (chosen when installing, as the prefix may be
+# given then): lib/python3/dist-packages for /usr, for example.
+if(KELVANE_PYTHON_MODULE)
+  # The module imports numpy; the package recommends what it needs.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy")
+  install(CODE "
+    execute_process(
+      COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/cmake/package/python_site_dir.py\"
+              \"\${CMAKE_INSTALL_PREFIX}\"
+      OUTPUT_VARIABLE KELVANE_PYTHON_SITE OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE FILE
+         FILES ${KELVANE_PYTHON_FILES})
+    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE MODULE
+         FILES \"$<TARGET_FILE:kelvane_python>\")
+  ")
+endif()
+
+# The QGIS plugin, as the build put it together: in QGIS's system plugin
+# directory under the prefix (/usr/share/qgis/python/plugins for /usr, where
+# Debian's QGIS looks); for another prefix, QGIS finds it through
+# QGIS_PLUGINPATH, or the destination can name a profile's plugin directory.
+set(KELVANE_QGIS_PLUGIN_DESTINATION ${CMAKE_INSTALL_DATADIR}/qgis/python/plugins
+    CACHE STRING "Where the QGIS plugin kelvane_processing is installed")
+install(DIRECTORY ${KELVANE_QGIS_PLUGIN_BUILD_DIR} DESTINATION ${KELVANE_QGIS_PLUGIN_DESTINATION}
+        COMPONENT qgis_plugin PATTERN __pycache__ EXCLUDE)
+
 # The Debian package: `cpack -G DEB` in the build directory. Its dependencies
 # come from the shared libraries the installed programs link (dpkg-shlibdeps,
 # from dpkg-dev), and SDL2, which kelvane opens itself when a display is

@@ -14,7 +14,7 @@ function(kelvane_add_libraries core app root)
        ${root}/src/core/*.cpp ${root}/src/input/*.cpp ${root}/src/interp/*.cpp
        ${root}/src/pipeline/*.cpp)
   add_library(${core} STATIC ${core_sources})
-  target_include_directories(${core} PUBLIC ${root}/src ${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(${core} PUBLIC ${root}/src ${root}/include ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${core} PUBLIC Threads::Threads)
   set_target_properties(${core} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -28,13 +28,14 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
   if (needs_three && line.crossings_found < 3) throw Error::framed(ErrorKind::border, too_few);
   for (int64_t i = 0; i < nodes; ++i) {
     const float z = line.z[size_t(i)];
-    if (!write_edge_value(border.file.get(), i, edge, z))
+    if (border.file && !write_edge_value(border.file.get(), i, edge, z))
       throw Error::framed(ErrorKind::output, unwritten);
     BorderEntries& record = table.records[size_t(i)];
     (edge == 0 ? record.first : record.second) = z;
   }
   // A full disk shows when the buffered values reach the file.
-  if (std::fflush(border.file.get()) != 0) throw Error::framed(ErrorKind::output, unwritten);
+  if (border.file && std::fflush(border.file.get()) != 0)
+    throw Error::framed(ErrorKind::output, unwritten);
 }
 
 }  // namespace
@@ -42,7 +43,10 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border) {
   const GridSettings& s = st.s;
   st.observer->phase(Phase::making_border);
-  if (!border.file)
+  // The program hands in its claimed file open; other callers have it
+  // opened by name.
+  if (border.name && !border.file) border.file.reset(std::fopen(border.name, "w+b"));
+  if (border.name && !border.file)
     throw Error(ErrorKind::output,
                 "Spline Border selected and 'temp file could not be opened.\n\n");
   BorderTable table{true, std::vector<BorderEntries>(size_t(s.nlon))};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "core/work_files.h"
 #include "pipeline/grid_line.h"
 
 namespace kelvane {
@@ -32,15 +33,17 @@ struct BorderTable {
   }
 };
 
-// "border.tmp", open while the border's edges are written (the run's claimed
-// file, opened by the driver).
+// "border.tmp", open while the border's edges are written (the program opens
+// its claimed file beforehand). Without a name the edges' values are only
+// kept in memory, in the passes' tables.
 struct BorderFile {
+  const char* name = border_work_file;
   FileHandle file;
 };
 
-// Fills "border.tmp" from the upper and lower latitude edges; returns their
-// values, the table of the longitude pass. A border file that is not open is
-// an Error.
+// Fills the border file (when it has a name; opened by name unless it is
+// open already) from the upper and lower latitude edges; returns their
+// values, the table of the longitude pass.
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border);
 
 // Rewrites records 0 to nlat - 1 from the left and right longitude edges;

@@ -63,29 +63,30 @@ struct CombinedRange {
   }
 };
 
-[[noreturn]] void not_written(const std::string& name) {
-  throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
-}
-
 }  // namespace
 
-CombinedGrid combine_passes(PipelineState& st, GridOutputs& outputs) {
-  const GridSettings& s = st.s;
+CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
+                            GridOutputs& outputs) {
   const std::string& out = st.options->output_name;
-  RunFiles& files = *st.files;
-  const FileHandle temp1 = open_or_fail(files.open_for_reading(RunFile::longitude_work),
-                                        "Could not open 'temp1.d32' to read.");
-  const FileHandle temp2 = open_or_fail(files.open_for_reading(RunFile::latitude_work),
-                                        "Could not open 'temp2.d32' to read.");
+  RunFiles& run_files = *st.files;
+  longitude.start_reading();
+  latitude.start_reading();
   // The outputs are written under their temporary names: an earlier run's
   // grid, image and labels stay until the new ones are complete.
-  outputs.grid = open_or_fail(files.open_for_writing(RunFile::grid),
+  outputs.grid = open_or_fail(run_files.open_for_writing(RunFile::grid),
                               "Could not open '" + out + ".d32' to write.");
-  outputs.image =
-      open_or_fail(files.open_for_writing(RunFile::image), "Could not open 'temp.dat' to write.");
+  outputs.image = open_or_fail(run_files.open_for_writing(RunFile::image),
+                               "Could not open 'temp.dat' to write.");
+  GridFiles files(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
+  return combine_rows(st, {0, st.s.nlat}, longitude, latitude, files);
+}
 
+CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
+                          PassStore& latitude, GridSink& out) {
+  const GridSettings& s = st.s;
   const size_t nlon = size_t(s.nlon);
-  const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1, size_t(s.nlat));
+  const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1,
+                                               size_t(std::max<int64_t>(rows.count(), 1)));
   std::vector<NodeSample> rows1(block_rows * nlon), rows2(block_rows * nlon);
   std::vector<float> grid_rows(block_rows * nlon);
   std::vector<uint8_t> image_rows(block_rows * nlon);
@@ -93,13 +94,13 @@ CombinedGrid combine_passes(PipelineState& st, GridOutputs& outputs) {
   std::vector<CombinedRange> partial(size_t(st.threads));
   CombinedRange grid_range;
   CombinedGrid result;
-  st.observer->progress_begin("combining rows", s.nlat);
-  for (int64_t first = 0; first < s.nlat; first += int64_t(block_rows)) {
-    const size_t want = std::min<size_t>(block_rows, size_t(s.nlat - first));
+  st.observer->progress_begin("combining rows", rows.count());
+  for (int64_t first = 0; first < rows.count(); first += int64_t(block_rows)) {
+    const size_t want = std::min<size_t>(block_rows, size_t(rows.count() - first));
     // Rows are read a block at a time; the rows before a short one are still
     // combined and written, as when reading row by row.
-    const size_t got1 = std::fread(rows1.data(), sizeof(NodeSample), want * nlon, temp1.get());
-    const size_t got2 = std::fread(rows2.data(), sizeof(NodeSample), want * nlon, temp2.get());
+    const size_t got1 = longitude.read(rows1.data(), want * nlon);
+    const size_t got2 = latitude.read(rows2.data(), want * nlon);
     const size_t complete = std::min({want, got1 / nlon, got2 / nlon});
     std::fill(partial.begin(), partial.end(), CombinedRange{});
     run_in_parallel(int64_t(complete * nlon), st.threads, [&](int64_t begin, int64_t end, int w) {
@@ -119,23 +120,29 @@ CombinedGrid combine_passes(PipelineState& st, GridOutputs& outputs) {
       grid_range.add(p.max);
       grid_range.add(p.min);
     }
-    const size_t values = complete * nlon;
-    if (std::fwrite(grid_rows.data(), sizeof(float), values, outputs.grid.get()) < values)
-      not_written(out + ".d32");
-    if (std::fwrite(image_rows.data(), 1, values, outputs.image.get()) < values)
-      not_written(image_file);
+    out.write(grid_rows.data(), image_rows.data(), complete * nlon);
     if (complete < want)
-      throw Error::framed(ErrorKind::output, got1 / nlon == complete ? "Hit EOF on 'temp1.d32'\n"
-                                                                     : "Hit EOF on 'temp2.d32'\n");
+      throw Error::framed(
+          ErrorKind::output,
+          "Hit EOF on '" + (got1 / nlon == complete ? longitude : latitude).name() + "'\n");
     st.observer->progress(first + int64_t(want));
   }
   // Both ends of the range stay the missing value when no node has a value.
   result.max_z = grid_range.max;
   result.min_z = grid_range.min;
-  // The last rows still sit in the streams' buffers: a full disk shows here.
-  if (std::fflush(outputs.grid.get()) != 0) not_written(out + ".d32");
-  if (std::fflush(outputs.image.get()) != 0) not_written(image_file);
+  out.end();
   return result;
+}
+
+void add_combined_rows(CombinedGrid& total, const CombinedGrid& next) {
+  CombinedRange range;
+  range.add(total.max_z);
+  range.add(total.min_z);
+  range.add(next.max_z);
+  range.add(next.min_z);
+  total.max_z = range.max;
+  total.min_z = range.min;
+  total.coincided += next.coincided;
 }
 
 }  // namespace kelvane

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/file_handle.h"
+#include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
 
 namespace kelvane {
@@ -42,9 +43,23 @@ struct CombinedGrid {
   int32_t coincided = 0;
 };
 
-// Reads "temp1.d32" and "temp2.d32", opens <out>.d32 and "temp.dat" (under
-// their temporary names, the run's files in st.files) into out and writes the
-// grid and the image row by row, flushed.
-CombinedGrid combine_passes(PipelineState& st, GridOutputs& out);
+// The program's combination: opens the two passes' stores for reading
+// (the work files "temp1.d32" and "temp2.d32"), opens <out>.d32 and
+// "temp.dat" (under their temporary names, the run's files in st.files) into
+// out and writes the grid and the image row by row, flushed.
+CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
+                            GridOutputs& out);
+
+// Combines the grid rows `rows`, read in order from the two passes' stores
+// (open for reading, holding those rows), into out, and ends out. A store
+// that ends early ends the combination with an Error that names it, after
+// the complete rows before have been written.
+CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
+                          PassStore& latitude, GridSink& out);
+
+// Adds the combination of the next block of rows to that of the rows before
+// it: the counts add up and the range is the one a scan of all the rows in
+// order would find.
+void add_combined_rows(CombinedGrid& total, const CombinedGrid& next);
 
 }  // namespace kelvane

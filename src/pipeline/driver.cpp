@@ -15,26 +15,13 @@
 #include "pipeline/labels.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
+#include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
 #include "pipeline/vrt_sidecar.h"
 
 namespace kelvane {
 
 namespace {
-
-FileHandle open_work_file(RunFiles& files, RunFile which) {
-  FileHandle f = files.open_for_writing(which);
-  if (!f)
-    throw Error::framed(ErrorKind::output, "Could not open '" + files.name(which) + "' to write.");
-  return f;
-}
-
-// Closes a pass's work file; its last bytes reach the disk here.
-void close_work_file(FileHandle& f, const std::string& name) {
-  if (std::fclose(f.release()) != 0)
-    throw Error::framed(ErrorKind::output,
-                        "Could not write to '" + name + "'.  Disk may be full.\n\n");
-}
 
 // Closes an output file, which fails when its data cannot be stored.
 void close_output(FileHandle& f, const std::string& name) {
@@ -67,20 +54,29 @@ size_t node_buffer_nodes(const GridSettings& s, size_t requested) {
   return std::max(column, std::min(nodes, grid));
 }
 
-void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
-                  ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
-  if (!run.files) run.files.emplace(options, false, input_identities(files));
-  RunFiles& run_files = *run.files;
-  PipelineState st;
+void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOptions& options,
+                          PipelineObserver& observer, ContourFileSet* files,
+                          const ContourIndex* index, int threads, size_t buffer_nodes) {
   st.s = s;
-  st.files = &run_files;
   st.options = &options;
   st.observer = &observer;
   st.latitudes = row_latitudes(s, options.exact_positions);
   st.longitudes = column_longitudes(s, options.exact_positions);
-  st.node_buffer.resize(node_buffer_nodes(s, tuning.node_buffer_nodes));
-  start_chunks(st);
+  st.node_buffer.resize(node_buffer_nodes(s, buffer_nodes));
+  st.lines.s = s;
+  st.lines.source = {files, index, [&observer] { return observer.stop_requested(); }};
+  st.lines.tolerance = float(options.attribute_step);
+  st.lines.iso_v = options.IsoV;
+  st.lines.latitudes = &st.latitudes;
+  st.lines.longitudes = &st.longitudes;
+  st.threads = index ? std::max(1, threads) : 1;
+  st.scratch.resize(size_t(st.threads));
+}
 
+void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
+                  ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
+  if (!run.files) run.files.emplace(options, false, input_identities(files));
+  RunFiles& run_files = *run.files;
   // The crossings come from an index of the data set in memory. A data set
   // that does not load as a whole is searched by the walk over its files,
   // which fails (or not) exactly where it meets the fault.
@@ -103,19 +99,16 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
           load_error);
     }
   }
-  st.lines.s = s;
-  st.lines.source = {&files, indexed ? &index : nullptr,
-                     [&observer] { return observer.stop_requested(); }};
-  st.lines.tolerance = float(options.attribute_step);
-  st.lines.iso_v = options.IsoV;
-  st.lines.latitudes = &st.latitudes;
-  st.lines.longitudes = &st.longitudes;
-  st.threads = indexed ? threads : 1;
-  st.scratch.resize(size_t(st.threads));
+  PipelineState st;
+  start_pipeline_state(st, s, options, observer, &files, indexed ? &index : nullptr, threads,
+                       tuning.node_buffer_nodes);
+  st.files = &run_files;
   observer.lap("load");
   observer.start();
 
-  FileHandle temp1 = open_work_file(run_files, RunFile::longitude_work);
+  PassWorkFile temp1(run_files, RunFile::longitude_work);
+  PassWorkFile temp2(run_files, RunFile::latitude_work);
+  temp1.start_writing();
   BorderFile border;
   BorderTable longitude_border, latitude_border;
   if (options.spline_border) {
@@ -124,21 +117,21 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   }
   observer.lap("border");
   observer.phase(Phase::longitude_lines);
-  run.counts.longitude_violations = longitude_pass(st, longitude_border, temp1.get());
+  run.counts.longitude_violations = longitude_pass(st, longitude_border, {0, s.nlon}, temp1);
   observer.lap("longitude pass");
-  close_work_file(temp1, longitude_work_file);
+  temp1.end_writing();
 
-  FileHandle temp2 = open_work_file(run_files, RunFile::latitude_work);
+  temp2.start_writing();
   if (options.spline_border) latitude_border = border_longitude_edges(st, border);
   border.file.reset();
   observer.lap("border");
   observer.phase(Phase::latitude_lines);
-  run.counts.latitude_violations = latitude_pass(st, latitude_border, temp2.get());
+  run.counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, temp2);
   observer.lap("latitude pass");
-  close_work_file(temp2, latitude_work_file);
+  temp2.end_writing();
 
   observer.phase(Phase::combining);
-  const CombinedGrid combined = combine_passes(st, run.outputs);
+  const CombinedGrid combined = combine_passes(st, temp1, temp2, run.outputs);
   run.counts.coincided_extrapolations = combined.coincided;
   run.counts.grid_max_z = combined.max_z;
   run.counts.grid_min_z = combined.min_z;

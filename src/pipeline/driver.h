@@ -1,6 +1,8 @@
 // The gridding run: optional spline border, longitude pass into "temp1.d32",
 // latitude pass into "temp2.d32", their combination into <out>.d32 and
-// "temp.dat", then the labels. Progress, every evaluated line and the stop
+// "temp.dat", then the labels. The passes and the combination reach their
+// samples and outputs through stores (pipeline/pass_store.h), which the
+// library points at memory instead. Progress, every evaluated line and the stop
 // request go through the caller's observer; every failure is an Error.
 #pragma once
 
@@ -11,8 +13,10 @@
 #include "core/grid_settings.h"
 #include "core/work_files.h"
 #include "input/contour_files.h"
+#include "interp/contour_index.h"
 #include "pipeline/combine.h"
 #include "pipeline/observer.h"
+#include "pipeline/pipeline_state.h"
 
 namespace kelvane {
 
@@ -51,6 +55,16 @@ struct GridRun {
 
 // The identities of the data set's open files, which no output may replace.
 std::vector<FileIdentity> input_identities(const ContourFileSet& files);
+
+// Sets up the state of a run whose crossings come from the index (or, with
+// none, from the walk over files on one thread): the grid lines' positions,
+// what every line's evaluation reads, `threads` workers with their scratch,
+// and a node buffer of node_buffer_nodes(s, buffer_nodes). The stop request
+// of the walk is the observer's. st keeps pointers to options, observer,
+// files and index.
+void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOptions& options,
+                          PipelineObserver& observer, ContourFileSet* files,
+                          const ContourIndex* index, int threads, size_t buffer_nodes);
 
 // Loads the data set (searched from memory unless tuning.walk or it does not
 // load whole), then runs the border, the two passes and the combination into

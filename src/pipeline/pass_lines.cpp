@@ -20,11 +20,11 @@ int32_t count_violations(const LineNodes& line) {
 
 }  // namespace
 
-int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage,
+int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, LineRange range,
                        const BorderTable& border,
                        const std::function<void(int64_t i, const LineNodes& line)>& store) {
   const bool longitude_lines = kind == LineKind::longitude_line;
-  const int64_t lines = longitude_lines ? st.s.nlon : st.s.nlat;
+  const int64_t lines = range.count();
   const int64_t nodes = longitude_lines ? st.s.nlat : st.s.nlon;
   const std::vector<float>& positions = longitude_lines ? st.longitudes : st.latitudes;
   const std::vector<float>& along = longitude_lines ? st.latitudes : st.longitudes;
@@ -35,21 +35,23 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage,
   observer.progress_begin(stage, lines);
   run_lines_in_order(
       lines, st.threads, blocks.block, blocks.window,
-      [&](int64_t i, int worker) {
-        LineNodes& line = ring[size_t(i % blocks.window)];
+      [&](int64_t k, int worker) {
+        const int64_t i = range.first + k;
+        LineNodes& line = ring[size_t(k % blocks.window)];
         evaluate_grid_line(st.lines, kind, i, border.entries_of(i), st.scratch[size_t(worker)],
                            line);
         if (line.failure == LineFailure::none)
           std::as_const(observer).prepare_line(kind, positions[size_t(i)], along, line);
       },
-      [&](int64_t i) {
-        const LineNodes& line = ring[size_t(i % blocks.window)];
+      [&](int64_t k) {
+        const int64_t i = range.first + k;
+        const LineNodes& line = ring[size_t(k % blocks.window)];
         if (observer.stop_requested()) throw Error(ErrorKind::cancelled, "");
         raise_line_failure(line.failure, kind, positions[size_t(i)], i);
         violations += count_violations(line);
         observer.line(kind, positions[size_t(i)], along, line);
         store(i, line);
-        observer.progress(i + 1);
+        observer.progress(k + 1);
       });
   return violations;
 }

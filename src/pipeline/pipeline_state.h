@@ -14,10 +14,20 @@
 
 namespace kelvane {
 
+// Grid lines first to end - 1 of a pass: the whole pass, or the part of it
+// that a caller computes on its own.
+struct LineRange {
+  int64_t first = 0;
+  int64_t end = 0;
+  int64_t count() const { return end - first; }
+};
+
 // Where the longitude pass stands in filling and saving its column chunks.
+// Columns are counted within the pass's range of longitude lines.
 struct ChunkState {
+  int64_t width = 0;              // columns of the range
   int64_t columns_per_chunk = 0;  // whole columns the node buffer holds
-  int64_t first_column = 0;       // grid column of the chunk's column 0
+  int64_t first_column = 0;       // column of the chunk's column 0
   int64_t column = 0;             // column within the chunk being filled
   int64_t saved_chunks = 0;
   int64_t row_values = 0;  // float32 values written per row of a chunk (F)
@@ -40,7 +50,7 @@ struct PipelineState {
   int threads = 1;
   std::vector<LineScratch> scratch;
 
-  // The longitude pass's columns, saved to "temp1.d32" a chunk at a time.
+  // The longitude pass's columns, saved to its store a chunk at a time.
   std::vector<NodeSample> node_buffer;
   ChunkState chunk;
 };

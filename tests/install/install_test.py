@@ -5,8 +5,9 @@
           answers --version, every manual page renders without a warning,
           and kelvane.1 names every switch the program knows.
   deb:    `cpack -G DEB` into a scratch directory; the package holds the
-          programs, the manual pages and the completions, its Depends field
-          is computed, and the programs run from the extracted package.
+          programs, the manual pages, the completions and the QGIS plugin,
+          its Depends field is computed, and the programs run from the
+          extracted package.
 """
 import argparse
 import os
@@ -48,6 +49,10 @@ def installed_files(source_dir):
     if completions.is_dir():
         for script in sorted(completions.iterdir()):
             files[f"share/bash-completion/completions/{script.name}"] = script
+    plugin = source_dir / "qgis/kelvane_processing"
+    for script in sorted(plugin.glob("*.py")):
+        files[f"share/qgis/python/plugins/kelvane_processing/{script.name}"] = script
+    files["share/qgis/python/plugins/kelvane_processing/metadata.txt"] = None
     return files
 
 

@@ -3,16 +3,20 @@
 never prints, reads the keyboard or ends the process.
 
   core <- input <- interp <- pipeline      (the computing core)
+  library                                  (the library's face on the core)
   display, platform, app                   (beside the application, above it)
 
-A core folder may include its own folder and the folders below it; it may not
-include display/, platform/ or app/. Exits 1 and lists every breach."""
+A core folder, and library/, may include its own folder, the folders below it
+and the public headers kelvane/ (include/kelvane, which the core's Error lives
+in); it may not include display/, platform/ or app/. Exits 1 and lists every
+breach."""
 
 import os
 import re
 import sys
 
-ORDER = ["core", "input", "interp", "pipeline"]
+ORDER = ["core", "input", "interp", "pipeline", "library"]
+PUBLIC = {"kelvane"}
 APPLICATION = {"display", "platform", "app"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 # Calls that print, read a key or end the process. snprintf into a buffer is fine.
@@ -30,7 +34,7 @@ def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../src")
     breaches = []
     for level, folder in enumerate(ORDER):
-        allowed = set(ORDER[: level + 1])
+        allowed = set(ORDER[: level + 1]) | PUBLIC
         root = os.path.join(src, folder)
         for dirpath, _, names in os.walk(root):
             for name in sorted(names):

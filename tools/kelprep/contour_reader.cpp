@@ -4,10 +4,12 @@
 #include <ogrsf_frmts.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "feature_lines.h"
 #include "gdal_handles.h"
+#include "progress.h"
 
 namespace kelvane {
 
@@ -140,16 +142,48 @@ bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::strin
 
   FeatureRules rules;
   rules.use_z = request.use_z;
-  rules.z_factor = request.z_factor;
   if (!request.use_z && !choose_field(*layer, request, &rules, error)) return false;
   Transformation transformation;
   if (!choose_transformation(*layer, request, &transformation, out, error)) return false;
   rules.transformation = transformation.get();
 
+  // The count is only asked for where the driver knows it without a scan.
+  const GIntBig count = request.progress ? layer->GetFeatureCount(FALSE) : -1;
+  TermProgress progress("Reading '" + out->layer_name + "': ", count >= large_layer_features);
   layer->ResetReading();
   for (const OGRFeatureUniquePtr& feature : *layer) {
     if (!append_feature_lines(*feature, out->features, rules, out, error)) return false;
     ++out->features;
+    if (count > 0 && out->features % 1000 == 0) progress.update(double(out->features) / count);
+  }
+  progress.finish();
+  return true;
+}
+
+std::vector<double> line_elevations(const ContourRead& read, double z_factor) {
+  std::vector<double> z;
+  z.reserve(read.sources.size());
+  for (const LineSource& s : read.sources) z.push_back(s.value * z_factor);
+  return z;
+}
+
+bool assign_attributes(ContourRead* read, double z_factor, const ElevationScale& scale,
+                       std::string* error) {
+  const double factor = decimal_factor(scale.decimals);
+  for (size_t i = 0; i < read->lines.size(); ++i) {
+    const LineSource& s = read->sources[i];
+    std::string why;
+    if (!elevation_to_attribute(s.value * z_factor, factor, &read->lines[i].attribute, &why)) {
+      char value[40];
+      std::snprintf(value, sizeof value, "%.10g", s.value);
+      *error = feature_label(s.fid, s.index) + ": elevation " + value;
+      if (z_factor != 1.0) {
+        std::snprintf(value, sizeof value, "%.10g", z_factor);
+        *error += std::string(" times ") + value;
+      }
+      *error += " " + why;
+      return false;
+    }
   }
   return true;
 }

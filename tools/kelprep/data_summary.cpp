@@ -45,7 +45,7 @@ GeoExtent extent_of(const DataSummary& s) {
 }
 
 std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
-                         int64_t split_lines, double z_factor) {
+                         int64_t split_lines, double z_factor, const ElevationScale& scale) {
   std::string t = "Layer '" + read.layer_name + "' of '" + source +
                   "': " + plural(read.features, "feature", "features") + ", coordinate system '" +
                   read.crs_name + "'\n";
@@ -63,13 +63,25 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   t += "Points:     " + std::to_string(s.points) + "\n";
   t += "Extent:     longitude " + format("%.9g to %.9g", s.lon_min, s.lon_max) + ", latitude " +
        format("%.9g to %.9g", s.lat_min, s.lat_max) + "\n";
-  t += "Elevations: " + std::to_string(s.z_min) + " to " + std::to_string(s.z_max) + "\n";
+  if (scale.decimals == 0) {
+    t += "Elevations: " + std::to_string(s.z_min) + " to " + std::to_string(s.z_max) + "\n";
+  } else {
+    const double f = decimal_factor(scale.decimals);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "Elevations: %.*f to %.*f\n", scale.decimals, s.z_min / f,
+                  scale.decimals, s.z_max / f);
+    t += buf;
+  }
   if (z_factor != 1.0) {
     char buf[60];
     std::snprintf(buf, sizeof buf, "%.10g", z_factor);
     t += std::string("Z units:    source elevation times ") + buf +
          "; the grid is in these units.\n";
   }
+  if (scale.decimals > 0)
+    t += "Z scale:    contour values are the elevations times " +
+         std::to_string(int64_t(decimal_factor(scale.decimals))) + ", which keeps " +
+         plural(scale.decimals, "decimal", "decimals") + "\n";
   return t;
 }
 

@@ -7,6 +7,60 @@
 
 namespace kelvane {
 
+namespace {
+
+// True when value, to the given decimals, reads back as itself: exactly, to
+// the last bits that a product such as 100 * 0.3048 leaves, or as the same
+// float32 for a value that a float32 field delivered.
+bool keeps_decimals(double value, double factor) {
+  const double d = std::round(value * factor) / factor;
+  if (d == value || std::fabs(d - value) <= 1e-12 * std::fabs(value)) return true;
+  return double(float(value)) == value && float(d) == float(value);
+}
+
+}  // namespace
+
+double decimal_factor(int decimals) {
+  double f = 1.0;
+  for (int i = 0; i < decimals; ++i) f *= 10.0;
+  return f;
+}
+
+ElevationScale choose_elevation_scale(const std::vector<double>& elevations) {
+  ElevationScale best;
+  for (int d = 0; d <= max_elevation_decimals; ++d) {
+    const double f = decimal_factor(d);
+    bool exact = true, fits = true, marker = false;
+    for (double v : elevations) {
+      if (!std::isfinite(v)) continue;
+      const double scaled = std::round(v * f);
+      if (d > 0 && std::fabs(scaled) > max_scaled_elevation) fits = false;
+      if (d > 0 && scaled == -9999.0) marker = true;
+      if (!keeps_decimals(v, f)) exact = false;
+    }
+    if (!fits) {
+      best.by_float32 = true;
+      break;
+    }
+    if (marker) continue;
+    best.decimals = d;
+    if (exact) return best;
+  }
+  // No allowed number of decimals keeps them all: report the worst rounding.
+  best.limited = true;
+  const double f = decimal_factor(best.decimals);
+  for (size_t i = 0; i < elevations.size(); ++i) {
+    const double v = elevations[i];
+    if (!std::isfinite(v)) continue;
+    const double e = std::fabs(std::round(v * f) / f - v);
+    if (e > best.max_error) {
+      best.max_error = e;
+      best.worst = i;
+    }
+  }
+  return best;
+}
+
 bool elevation_to_attribute(double value, double factor, int32_t* attribute, std::string* why) {
   const double scaled = value * factor;
   if (!std::isfinite(scaled)) {

@@ -76,9 +76,9 @@ bool z_elevation(const OGRGeometry& geometry, const std::vector<const OGRLineStr
 
 }  // namespace
 
-std::string feature_label(const OGRFeature& feature, int64_t index) {
-  if (feature.GetFID() == OGRNullFID) return "feature number " + std::to_string(index + 1);
-  return "feature FID " + std::to_string(feature.GetFID());
+std::string feature_label(int64_t fid, int64_t index) {
+  if (fid == OGRNullFID) return "feature number " + std::to_string(index + 1);
+  return "feature FID " + std::to_string(fid);
 }
 
 bool append_feature_lines(const OGRFeature& feature, int64_t index, const FeatureRules& rules,
@@ -89,20 +89,12 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
     ++out->skipped_features;
     return true;
   }
-  const std::string label = feature_label(feature, index);
+  const std::string label = feature_label(feature.GetFID(), index);
 
   double elevation = 0.0;
   if (rules.use_z ? !z_elevation(*geometry, parts, label, &elevation, error)
                   : !attribute_elevation(feature, label, rules, &elevation, error))
     return false;
-  int32_t attribute = 0;
-  std::string why;
-  if (!elevation_to_attribute(elevation, rules.z_factor, &attribute, &why)) {
-    *error = label + ": elevation " + number(elevation);
-    if (rules.z_factor != 1.0) *error += " times " + number(rules.z_factor);
-    *error += " " + why;
-    return false;
-  }
 
   for (const OGRLineString* part : parts) {
     const int n = part->getNumPoints();
@@ -124,7 +116,6 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
              number(part->getY(i)) + ")";
     };
     ContourLine line;
-    line.attribute = attribute;
     line.points.reserve(n);
     for (int i = 0; i < n; ++i) {
       if (!transformed[i]) {
@@ -139,6 +130,7 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
       line.points.push_back({float(y[i]), float(x[i])});
     }
     out->lines.push_back(std::move(line));
+    out->sources.push_back({elevation, feature.GetFID(), index});
   }
   return true;
 }

@@ -17,20 +17,20 @@ struct FeatureRules {
   bool field_is_text = false;  // the field holds text that must read as a number
   std::string attribute;       // the field's name, for messages
   bool use_z = false;          // the elevation is the lines' Z
-  double z_factor = 1.0;       // elevations are multiplied by this before rounding
   OGRCoordinateTransformation* transformation = nullptr;  // null: already lon/lat
 };
 
-// "feature FID 7", or the feature's place in the layer when it has no FID.
-std::string feature_label(const OGRFeature& feature, int64_t index);
+// "feature FID 7", or "feature number 8" from the feature's place in the
+// layer (index, from 0) when it has no FID.
+std::string feature_label(int64_t fid, int64_t index);
 
 // Appends the lines of the feature (its index-th in the layer) to out->lines,
-// or counts it in out->skipped_features when it has no line geometry, and
-// line strings of fewer than two points in out->skipped_parts. Returns false
-// with a message naming the feature when its elevation is missing, not a
-// number, not one value along the line (use_z), or cannot become an
-// attribute, or when a point cannot be transformed or is not a longitude and
-// latitude.
+// each with its source in out->sources, or counts the feature in
+// out->skipped_features when it has no line geometry, and line strings of
+// fewer than two points in out->skipped_parts. Returns false with a message
+// naming the feature when its elevation is missing, not a number or not one
+// value along the line (use_z), or when a point cannot be transformed or is
+// not a longitude and latitude.
 bool append_feature_lines(const OGRFeature& feature, int64_t index, const FeatureRules& rules,
                           ContourRead* out, std::string* error);
 

@@ -5,17 +5,6 @@
 
 namespace kelvane {
 
-namespace {
-
-// The nearest float32 at or above x.
-float float_at_or_above(double x) {
-  float f = float(x);
-  if (double(f) < x) f = std::nextafter(f, INFINITY);
-  return f;
-}
-
-}  // namespace
-
 float last_line(const GridAxis& a, float step, int32_t n) {
   return float(double(a.first) + a.direction * double(n - 1) * double(step));
 }
@@ -38,12 +27,6 @@ int32_t count_for_spacing(const GridAxis& a, float step, int32_t limit) {
   while (!covers(a, step, n)) ++n;
   while (n > 2 && covers(a, step, n - 1)) --n;
   return n;
-}
-
-float spacing_for_count(const GridAxis& a, int32_t n) {
-  float step = float_at_or_above(span(a) / (n - 1));
-  while (!covers(a, step, n)) step = std::nextafter(step, INFINITY);
-  return step;
 }
 
 }  // namespace kelvane

@@ -29,9 +29,4 @@ double span(const GridAxis& a);
 // or limit + 1 when more than limit lines would be needed.
 int32_t count_for_spacing(const GridAxis& a, float step, int32_t limit);
 
-// A float32 spacing at which n lines (n >= 2) reach the far edge: the span
-// divided into n - 1 steps, rounded up, and raised by float32 steps until the
-// last line reaches.
-float spacing_for_count(const GridAxis& a, int32_t n);
-
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 // The grid that kelprep proposes to kelvane, and the kelvane command line that
-// asks for it. The whole choice of corner, spacing and node counts sits in
-// compose_grid, so that a different placement rule changes one function.
+// asks for it. A grid is first chosen as GDAL chooses one (raster_grid_for:
+// outer cell edges, cell size, counts), then placed on kelvane's float32
+// command line (place_kelvane_grid), which keeps it or, on request, snaps it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 namespace kelvane {
 
-// A longitude/latitude box in degrees, bounds inclusive.
+// A longitude/latitude box in degrees, bounds inclusive: for a grid, the
+// outer edges of its cells.
 struct GeoExtent {
   double lon_min = 0.0;
   double lat_min = 0.0;
@@ -21,10 +23,10 @@ struct GeoExtent {
 };
 
 enum class GridSizing {
-  automatic,   // equal spacing in both directions: 1/100 of the longer side,
+  automatic,   // equal cells in both directions: 1/100 of the longer side,
                // to three significant digits
-  spacing,     // dlon and dlat given
-  node_count,  // nlon and nlat given
+  spacing,     // dlon and dlat given (-tr)
+  node_count,  // nlon and nlat given (-ts)
 };
 
 struct GridRequest {
@@ -33,11 +35,24 @@ struct GridRequest {
   double dlat = 0.0;
   int32_t nlon = 0;  // with GridSizing::node_count
   int32_t nlat = 0;
-  bool snap = true;  // snap corner and spacing so that positions stay exact
+  bool tap = false;   // align the extent to multiples of the spacing (-tap)
+  bool snap = false;  // snap corner and spacing to binary fractions (-snap)
 };
 
-// The grid as kelvane reads it from its command line: float32 corner and
-// spacings, node counts.
+// A north-up grid as GDAL describes a raster: the outer edges of its cells
+// and their size, node (r, c) at the centre of cell (r, c). Its geotransform
+// is {left, dlon, 0, top, 0, -dlat}.
+struct RasterGrid {
+  double left = 0.0;  // west edge of column 0
+  double top = 0.0;   // north edge of row 0
+  double dlon = 0.0;  // cell width, positive
+  double dlat = 0.0;  // cell height, positive
+  int32_t nlon = 0;   // columns
+  int32_t nlat = 0;   // rows
+};
+
+// The grid as kelvane reads it from its command line: float32 position of
+// the upper-left node, float32 spacings, node counts.
 struct GridGeometry {
   float upper_left_lat = 0.0f;
   float upper_left_lon = 0.0f;
@@ -45,6 +60,13 @@ struct GridGeometry {
   float dlon = 0.0f;
   int32_t nlat = 0;
   int32_t nlon = 0;
+};
+
+// A grid in both forms, and how its positions were kept exact.
+struct ComposedGrid {
+  RasterGrid raster;  // where the nodes are meant to be, as the output raster says
+  GridGeometry kelvane;
+  GridSnapping snapping;
 };
 
 // The most latitude and longitude lines that a kelvane run accepts.
@@ -59,26 +81,37 @@ struct KelvaneSwitches {
   bool exact_positions = false;   // "/g"
 };
 
-// Chooses a grid whose nodes cover the extent, its bounds taken as the
-// nearest float32 values: the upper-left node lies on the extent's north-west
-// corner, and the lower-right node as kelvane derives it (upper_left -
-// (n - 1) * spacing in double, stored as float32) at or beyond its south-east
-// corner. A spacing is used as the nearest float32; a node count gets the
-// spacing of the extent divided into n - 1 steps, rounded up as far as
-// needed. Each direction has at least two nodes.
+// The grid that gdalwarp makes for -te extent with -tr, -ts or -tap, in
+// double precision: with a spacing, -tap first moves the extent's edges
+// outwards to multiples of it, and the counts are (span + spacing / 2) /
+// spacing, truncated; with counts, the spacing is the span over the count.
+// An automatic request takes a spacing of 1/100 of the longer side, to three
+// significant digits, in both directions. The grid keeps the extent's west
+// and north edges.
 //
-// Then each direction is made drift-free by fix_axis: kept when its float32
-// running positions are exact, else (with request.snap) snapped to binary
-// fractions, the spacing by less than max_snap_change, the corner outwards by
-// less than half a spacing so that the extent stays covered, the count
-// re-derived for a spacing and kept for a node count; else kept as composed
-// and marked for kelvane's "/g". *snapping says what was done.
-//
-// Returns false with a message in *error when the request cannot be met: a
-// non-positive spacing, fewer than two nodes, an extent without width or
-// height for a node count, or more nodes than kelvane holds.
-bool compose_grid(const GeoExtent& extent, const GridRequest& request, GridGeometry* grid,
-                  GridSnapping* snapping, std::string* error);
+// Returns false with a message in *error when the extent is no box of
+// latitudes within -90 to 90, a spacing is not positive, a count is below 1,
+// the extent has no width or height to give a row or a column, or the grid
+// needs more lines than kelvane holds.
+bool raster_grid_for(const GeoExtent& extent, const GridRequest& request, RasterGrid* grid,
+                     std::string* error);
+
+// Places a raster grid on kelvane's command line: the upper-left node and
+// the spacings as the nearest float32 values. Each direction is then made
+// drift-free by fix_axis: kept when its float32 running positions are exact,
+// else (with request.snap) snapped to binary fractions, else kept and marked
+// for kelvane's "/g". A snapped direction moves the raster grid with it; the
+// others keep it as given. Fails, with a message, only when the grid holds
+// more lines than kelvane does.
+bool place_kelvane_grid(const RasterGrid& raster, const GridRequest& request, ComposedGrid* grid,
+                        std::string* error);
+
+// raster_grid_for, then place_kelvane_grid.
+bool compose_grid(const GeoExtent& extent, const GridRequest& request, ComposedGrid* grid,
+                  std::string* error);
+
+// The outer edges of a raster grid.
+GeoExtent extent_of(const RasterGrid& g);
 
 // A float32 printed with the fewest digits of "%.9g" form that read back, by
 // a "%f" scan, as exactly the same float32.

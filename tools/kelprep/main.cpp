@@ -1,19 +1,26 @@
 // kelprep: contour lines from a GIS vector source in, a kelvane contour data
-// set and the kelvane command line that grids it out.
+// set and the kelvane command line that grids it out; with -run, kelvane's
+// grid as any GDAL raster.
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "border_fit.h"
 #include "contour_reader.h"
 #include "data_summary.h"
+#include "edge_crossings.h"
+#include "feature_lines.h"
 #include "grid_command.h"
 #include "input/dataset_writer.h"
 #include "launch.h"
 #include "line_split.h"
 #include "options.h"
+#include "raster_output.h"
 #include "snap_report.h"
 
 using namespace kelvane;
@@ -25,15 +32,66 @@ int fail(const std::string& message) {
   return 1;
 }
 
+std::string number(double v, const char* format = "%.10g") {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// The warning for elevations that lose decimals.
+std::string rounding_warning(const ElevationScale& scale, const ContourRead& read,
+                             double z_factor) {
+  const LineSource& worst = read.sources[scale.worst];
+  std::string why = scale.by_float32
+                        ? "more would take contour values beyond 16777216, where float32 loses "
+                          "whole numbers"
+                        : "the most that kelprep keeps";
+  return "kelprep: warning: elevations kept to " + std::to_string(scale.decimals) +
+         (scale.decimals == 1 ? " decimal" : " decimals") + ", " + why +
+         "; the largest rounding is " + number(scale.max_error, "%.3g") + " (" +
+         feature_label(worst.fid, worst.index) + ", elevation " +
+         number(worst.value * z_factor, "%.17g") + ")\n";
+}
+
+// Writes <dst_base>.zscale, the factor that turns the contour values back
+// into elevations, or removes an earlier one when they need none.
+bool record_scale(const std::string& data_set, const ElevationScale& scale, std::string* error) {
+  const std::string path = data_set + ".zscale";
+  if (scale.decimals == 0) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return true;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  bool ok =
+      f && std::fprintf(f, "%.*f\n", scale.decimals, 1.0 / decimal_factor(scale.decimals)) > 0;
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) *error = "could not write '" + path + "'";
+  return ok;
+}
+
 // Reads, checks and writes the data set, then composes (and with -run
-// starts) the kelvane command line. Returns the exit status.
+// starts) the kelvane command line and writes the output raster. Returns
+// the exit status.
 int prepare(const KelprepOptions& o) {
   std::string error;
+  OutputPlan plan;
+  if (!plan_output(o, &plan, &error)) return fail(error);
+  LikeRaster like;
+  if (!o.like.empty() && !read_like_raster(o.like, &like, &error)) return fail(error);
+
+  ReadRequest request = o.read;
+  request.progress = !o.quiet;
   ContourRead read;
-  if (!read_contour_layer(o.read, &read, &error)) return fail(error);
+  if (!read_contour_layer(request, &read, &error)) return fail(error);
   if (read.lines.empty())
     return fail("no contour lines in layer '" + read.layer_name + "' of '" + o.read.source +
                 "' (line strings or multi line strings of two points or more)");
+
+  const ElevationScale scale = choose_elevation_scale(line_elevations(read, o.read.z_factor));
+  if (!assign_attributes(&read, o.read.z_factor, scale, &error)) return fail(error);
+  if (scale.limited && scale.max_error > 0.0)
+    std::fputs(rounding_warning(scale, read, o.read.z_factor).c_str(), stderr);
 
   const size_t before_split = read.lines.size();
   int64_t long_lines = 0;
@@ -47,28 +105,73 @@ int prepare(const KelprepOptions& o) {
                 ", but a data set holds at most " + std::to_string(max_data_set_lines) + " lines");
 
   const DataSummary summary = summarize(lines);
-  std::fputs(summary_text(o.read.source, read, summary, long_lines, o.read.z_factor).c_str(),
-             stdout);
+  std::string report =
+      summary_text(o.read.source, read, summary, long_lines, o.read.z_factor, scale);
 
-  GridGeometry grid;
-  GridSnapping snapping;
-  if (!compose_grid(o.have_extent ? o.extent : extent_of(summary), o.grid, &grid, &snapping,
-                    &error))
+  ComposedGrid grid;
+  const bool composed = o.like.empty() ? compose_grid(o.have_extent ? o.extent : extent_of(summary),
+                                                      o.grid, &grid, &error)
+                                       : place_kelvane_grid(like.grid, o.grid, &grid, &error);
+  if (!composed) {
+    if (!o.quiet) std::fputs(report.c_str(), stdout);
     return fail(error);
+  }
+  BorderInset inset;
+  if (o.switches.spline_border) {
+    const EdgeCrossings crossings(lines);
+    const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
+                                [&](float lon) { return crossings.at_longitude(lon); }};
+    const bool chosen = o.like.empty() && !o.have_extent;
+    const std::string remedy =
+        o.like.empty() ? "give -te within them, or leave out -border" : "leave out -border";
+    if (!fit_border(counts, chosen, remedy, &grid, &inset, &error)) {
+      if (!o.quiet) std::fputs(report.c_str(), stdout);
+      return fail(error);
+    }
+  }
 
-  if (!write_contour_data_set(o.data_set, lines, &error)) return fail(error);
-  std::printf("Wrote data set '%s': %s.bin, %s.hdr, %s.atr\n", o.data_set.c_str(),
-              o.data_set.c_str(), o.data_set.c_str(), o.data_set.c_str());
-
-  std::fputs(snapping_report(snapping).c_str(), stdout);
+  if (!write_contour_data_set(o.data_set, lines, &error) ||
+      !record_scale(o.data_set, scale, &error))
+    return fail(error);
+  report += "Wrote data set '" + o.data_set + "': " + o.data_set + ".bin, " + o.data_set +
+            ".hdr, " + o.data_set + ".atr" + (scale.decimals ? ", " + o.data_set + ".zscale" : "") +
+            "\n";
+  report += snapping_report(grid.snapping) + inset_report(inset) + grid_report(grid.raster);
   KelvaneSwitches switches = o.switches;
-  switches.exact_positions = needs_exact_positions(snapping);
+  switches.exact_positions = needs_exact_positions(grid.snapping);
   const std::vector<std::string> args =
-      kelvane_arguments(o.data_set, o.output_name, grid, o.flex, switches);
-  std::printf("kelvane command line:\n  %s\n", shell_line(args).c_str());
+      kelvane_arguments(o.data_set, plan.kelvane_name, grid.kelvane, o.flex, switches);
+  report += "kelvane command line:\n  " + shell_line(args) + "\n";
+  if (!o.quiet) std::fputs(report.c_str(), stdout);
   if (!o.run) return 0;
-  start_kelvane(args, &error);
-  return fail(error);
+
+  const KelvaneEnd end = run_kelvane(args, o.batch, &error);
+  if (!end.started) return fail(error);
+  if (end.signal != 0) {
+    // kelvane's end by a signal is kelprep's.
+    std::fflush(stdout);
+    std::signal(end.signal, SIG_DFL);
+    std::raise(end.signal);
+    return 128 + end.signal;
+  }
+  if (end.status != 0) return end.status;
+
+  const std::string vrt = plan.kelvane_name + ".vrt";
+  if (scale.decimals > 0 && !set_vrt_scale(vrt, scale.decimals, &error)) return fail(error);
+  if (plan.raster_path.empty()) return 0;
+  RasterWritten written;
+  if (!write_output_raster(vrt, grid.raster, scale.decimals, plan, o.raster,
+                           o.like.empty() ? nullptr : &like, !o.quiet, &written, &error))
+    return fail(error);
+  if (!o.quiet) {
+    if (o.raster.fill)
+      std::printf("Filled %lld node%s without value inside the data (GDAL's fill-nodata)\n",
+                  (long long)written.filled, written.filled == 1 ? "" : "s");
+    std::printf("Wrote raster '%s': %s, %d x %d nodes, coordinate system '%s'\n",
+                plan.raster_path.c_str(), plan.driver.c_str(), int(written.width),
+                int(written.height), written.crs_name.c_str());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -79,6 +182,9 @@ int main(int argc, char** argv) {
   switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
     case ParseOutcome::help:
       std::fputs(help_text().c_str(), stdout);
+      return 0;
+    case ParseOutcome::version:
+      std::fputs(version_text().c_str(), stdout);
       return 0;
     case ParseOutcome::usage_error:
       std::fputs(usage_synopsis().c_str(), stderr);

@@ -1,23 +1,27 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "elevation.h"
+#include "kelvane_version.h"
 
 namespace kelvane {
 
 namespace {
 
 constexpr const char* synopsis =
-    "Usage: kelprep [--help] [-l <layer_name>] (-a <attribute> | -3d)\n"
-    "               [-z_multiply <factor>] [-s_srs <srs_def> | -lonlat]\n"
-    "               [-te <lon_min> <lat_min> <lon_max> <lat_max>]\n"
-    "               [-tr <dlon> <dlat> | -ts <nlon> <nlat>] [-no_snap]\n"
-    "               [-flex <value>] [-border] [-allow_violations] [-picture]\n"
-    "               [-o <out_name>] [-run]\n"
+    "Usage: kelprep [--help] [--version] [-q] [-l <layer_name>]\n"
+    "               (-a <attribute> | -3d) [-z_multiply <factor>]\n"
+    "               [-s_srs <srs_def> | -lonlat]\n"
+    "               [-te <lon_min> <lat_min> <lon_max> <lat_max>] [-tap]\n"
+    "               [-tr <dlon> <dlat> | -ts <nlon> <nlat> | -like <raster>]\n"
+    "               [-snap] [-flex <value>] [-border] [-allow_violations]\n"
+    "               [-picture] [-o <out_name>] [-of <format>] [-co <NAME>=<VALUE>]...\n"
+    "               [-t_srs <srs_def>] [-r <resampling>] [-fill] [-run [-batch]]\n"
     "               <src_datasource> <dst_base>\n";
 
 constexpr const char* description =
@@ -26,37 +30,79 @@ constexpr const char* description =
     "reads (GeoPackage, Shapefile, GeoJSON, DXF, KML, CSV with WKT, ...) into\n"
     "the kelvane contour data set <dst_base>.bin, <dst_base>.hdr and\n"
     "<dst_base>.atr, prints what it holds, and composes the kelvane command\n"
-    "line for a grid that covers the lines.\n"
+    "line for a grid that covers the lines. With -run it starts kelvane and,\n"
+    "once kelvane has succeeded, writes its grid as any raster that GDAL\n"
+    "writes, in any coordinate system.\n"
     "\n"
     "Every point is transformed to WGS 84 longitude/latitude. Line strings and\n"
     "multi line strings are read; other geometries are passed over. A line of\n"
     "more than 32767 points is split into pieces that share their joining\n"
     "points; a data set holds at most 32767 lines.\n"
     "\n"
-    "Grid positions: kelvane steps from line to line by adding the spacing to\n"
-    "a float32 running position, rounded at every step, so over many lines the\n"
-    "positions drift from corner + index x spacing, where the label and every\n"
-    "GIS put the nodes (1000 lines of 0.0007 from 50.17 end 2.7 spacings off).\n"
-    "kelprep therefore snaps the corner and the spacing to binary fractions\n"
-    "k / 2^m whose running sums are exact in float32, so that every node lies\n"
-    "where the label says: the spacing changes by less than 0.5 %, the corner\n"
-    "moves outwards by less than half a spacing and the node count follows to\n"
-    "keep the extent covered (a count given with -ts is kept). It prints what\n"
-    "it changed. Where no such values exist it keeps them and adds kelvane's\n"
-    "switch \"/g\", which places every node at corner + index x spacing.\n"
+    "Grid: the grid follows GDAL's conventions, as gdalwarp uses them. -te\n"
+    "gives the outer edges of the grid's cells, -tr their size, and the nodes\n"
+    "lie at the cell centres; the node counts are the extent over the spacing,\n"
+    "rounded as gdalwarp rounds them, and the grid keeps the extent's west and\n"
+    "north edges. Without -te the extent is that of the lines, so that no row\n"
+    "or column lies beyond the data. -ts gives the node counts instead, and the\n"
+    "spacing follows. Without -tr, -ts and -like the spacing is the same in both\n"
+    "directions, 1/100 of the extent's longer side to three significant digits.\n"
+    "A grid has at most 1000000 nodes in each direction.\n"
+    "\n"
+    "Grid positions: kelvane holds the corner and the spacings as float32 and\n"
+    "steps from line to line by adding the spacing to a float32 running\n"
+    "position, so over many lines the positions can drift from corner + index x\n"
+    "spacing, where the label and every GIS put the nodes. Where they would,\n"
+    "kelprep adds kelvane's switch \"/g\", which places every node at corner +\n"
+    "index x spacing, and says how far they would have drifted. With -snap it\n"
+    "snaps the corner and the spacing instead, to binary fractions k / 2^m\n"
+    "whose running sums are exact in float32: the spacing changes by less than\n"
+    "0.5 %, the corner moves outwards by less than half a spacing and the node\n"
+    "count follows (a count given with -ts is kept); it prints what it changed.\n"
+    "\n"
+    "Elevations: the data set holds whole numbers, so elevations with decimals\n"
+    "are stored times the smallest power of ten, 10, 100 or 1000, that keeps\n"
+    "every one of them exact (one that would turn an elevation into -9999 is\n"
+    "passed over). kelprep says so and records the factor's inverse in\n"
+    "<dst_base>.zscale. kelvane's grid is then in those units; after -run its\n"
+    ".vrt carries the matching scale, which GDAL reads as the grid's scale\n"
+    "and offset, and the output raster holds the elevations in their own\n"
+    "units. When 1000 is not enough, or a contour value would pass 16777216,\n"
+    "beyond which float32 loses whole numbers, kelprep keeps the most decimals\n"
+    "it can and warns with the largest rounding error.\n"
+    "\n"
+    "Border: with -border, kelvane fits splines along the grid's four edges,\n"
+    "which need 3 crossings with the contour lines on every edge. kelprep\n"
+    "counts them as kelvane will. On a grid whose extent it chose itself it\n"
+    "moves each edge with too few inwards, by whole rows or columns, to the\n"
+    "first that has enough, and says so; on a grid given by -te or -like it\n"
+    "names the edge that lacks data and how far the data reach. Either way it\n"
+    "stops before anything is written when no grid line crosses enough.\n"
+    "\n"
+    "Output raster: with -run, -o NAME.EXT names a raster that kelprep writes\n"
+    "from kelvane's grid once kelvane has ended successfully, in the format\n"
+    "whose GDAL driver writes that extension (-o dem.tif writes a GeoTIFF) or\n"
+    "the one -of names; kelvane's own outputs are then NAME.d32, NAME.lbs and\n"
+    "NAME.vrt. The raster holds the elevations in their own units as float32,\n"
+    "with the no-data value -9999, in WGS 84 longitude/latitude unless -t_srs\n"
+    "or -like asks for another coordinate system, into which GDAL's warper\n"
+    "takes it.\n"
     "\n"
     "Options:\n"
     "  --help               Show this help and exit.\n"
+    "  --version            Show kelprep's version and exit.\n"
+    "  -q                   Quiet: print only errors and warnings, and no\n"
+    "                       progress. kelvane's own output is not affected.\n"
     "  -l <layer_name>      The layer to read (default: the first layer).\n"
     "  -a <attribute>       The attribute that holds each line's elevation: an\n"
     "                       integer, a real, or text that reads as a number.\n"
     "  -3d                  Take each line's elevation from the Z values of its\n"
     "                       points, which must all be the same.\n"
-    "  -z_multiply <factor> Multiply the elevations by factor before rounding\n"
-    "                       them to whole numbers, e.g. 10 to keep decimetres of\n"
-    "                       elevations in metres; the grid is then in those units\n"
-    "                       (default: 1). A result of -9999, the value of a node\n"
-    "                       without data, or one outside 32-bit integers is an\n"
+    "  -z_multiply <factor> Multiply the elevations by factor, a change of units\n"
+    "                       (0.3048 turns feet into metres); the grid and the\n"
+    "                       output raster are in those units (default: 1). An\n"
+    "                       elevation that becomes -9999, the value of a node\n"
+    "                       without data, or one beyond 32-bit integers is an\n"
     "                       error.\n"
     "  -s_srs <srs_def>     The coordinate system of the layer's coordinates, in\n"
     "                       place of its own: EPSG:n, WKT, a PROJ string or any\n"
@@ -65,33 +111,65 @@ constexpr const char* description =
     "                       same as -s_srs EPSG:4326). A layer without a\n"
     "                       coordinate system needs this or -s_srs.\n"
     "  -te <lon_min> <lat_min> <lon_max> <lat_max>\n"
-    "                       The extent, in degrees, that the grid covers\n"
+    "                       The outer edges of the grid's cells, in degrees\n"
     "                       (default: the extent of the lines).\n"
-    "  -tr <dlon> <dlat>    Node spacing in degrees of longitude and latitude.\n"
-    "  -ts <nlon> <nlat>    Number of nodes from west to east (at most 3333) and\n"
-    "                       from north to south (at most 15000).\n"
-    "                       Without -tr and -ts the spacing is the same in both\n"
-    "                       directions, 1/100 of the extent's longer side to\n"
-    "                       three significant digits.\n"
-    "  -no_snap             Keep the corner and spacing as they are instead of\n"
-    "                       snapping them (see Grid positions below), and add\n"
-    "                       kelvane's switch \"/g\" when they would drift.\n"
+    "  -tap                 With -tr: move the extent's edges outwards to\n"
+    "                       multiples of the spacing, as gdalwarp -tap does.\n"
+    "  -tr <dlon> <dlat>    Cell size, the node spacing, in degrees of longitude\n"
+    "                       and latitude.\n"
+    "  -ts <nlon> <nlat>    Number of nodes from west to east and from north to\n"
+    "                       south.\n"
+    "  -like <raster>       Take the grid of a raster that GDAL reads. In WGS 84\n"
+    "                       longitude/latitude its nodes are the grid's, exactly;\n"
+    "                       in any other coordinate system the grid covers its\n"
+    "                       extent in WGS 84 and the output raster is warped onto\n"
+    "                       its nodes.\n"
+    "  -snap                Snap the corner and the spacing to binary fractions\n"
+    "                       instead of adding \"/g\" (see Grid positions).\n"
+    "  -no_snap             Do not snap, the default; kept for older command\n"
+    "                       lines.\n"
     "  -flex <value>        Spline flexibility, from 0.0 (straight lines) to 1.0\n"
     "                       (full cubic spline) (default: 0.5).\n"
     "  -border              Have kelvane fit a spline border along the grid's\n"
-    "                       edges (its switch \"/b\").\n"
+    "                       edges (its switch \"/b\"; see Border).\n"
     "  -allow_violations    Let spline values leave the range of the contours\n"
     "                       around them (kelvane's \"/v OFF\").\n"
     "  -picture             Have kelvane save its final picture (its \"/p\").\n"
-    "  -o <out_name>        Output name for kelvane, without extension\n"
-    "                       (default: dst_base).\n"
-    "  -run                 Start kelvane with the composed command line;\n"
-    "                       kelvane is looked for beside kelprep, then on PATH.\n"
+    "  -o <out_name>        kelvane's output name, without extension (default:\n"
+    "                       dst_base); or, with an extension that a GDAL raster\n"
+    "                       driver writes (.tif, .nc, .img, .asc, ...), the output\n"
+    "                       raster, and kelvane's output name is the part before\n"
+    "                       the extension. A name ending in .d32, .lbs or .vrt\n"
+    "                       names kelvane's own outputs.\n"
+    "  -of <format>         The GDAL driver of the output raster (GTiff, COG,\n"
+    "                       netCDF, HFA, ...); without -o the raster is dst_base\n"
+    "                       with the driver's extension.\n"
+    "  -co <NAME>=<VALUE>   A creation option of the output raster's driver; may\n"
+    "                       be given more than once.\n"
+    "  -t_srs <srs_def>     Warp the output raster into this coordinate system,\n"
+    "                       at the resolution GDAL's warper chooses.\n"
+    "  -r <resampling>      Resampling of the warp (-t_srs, -like): near (the\n"
+    "                       default), bilinear, cubic, cubicspline, lanczos,\n"
+    "                       average, rms, mode, max, min, med, q1, q3 or sum.\n"
+    "  -fill                Fill the holes inside the data of the output raster\n"
+    "                       (nodes without value that nodes with values enclose)\n"
+    "                       with GDAL's fill-nodata, and say how many it filled.\n"
+    "  -run                 Start kelvane with the composed command line and wait\n"
+    "                       for it; kelvane is looked for beside kelprep, then on\n"
+    "                       PATH. When it succeeds, write the output raster.\n"
+    "  -batch               With -run: kelvane gets no key presses to wait for;\n"
+    "                       its standard input is at its end (/dev/null), which\n"
+    "                       answers every wait and never starts kelmesh.\n"
     "  <src_datasource>     The vector data source that holds the contours.\n"
     "  <dst_base>           Base name of the data set to write, without\n"
     "                       extension.\n"
     "\n"
-    "Exit status: 0 when the data set is written, 1 on any error.\n";
+    "Reading a layer of 10000 features or more, warping and writing the output\n"
+    "raster show GDAL-style progress (0...10...20...) on standard error.\n"
+    "\n"
+    "Exit status: 0 when the data set is written (with -run: and kelvane has\n"
+    "succeeded and the output raster is written), 1 on any error of kelprep;\n"
+    "with -run, kelvane's own status when it is not 0.\n";
 
 bool parse_integer(const std::string& text, int32_t* value) {
   char* end = nullptr;
@@ -152,30 +230,36 @@ struct ArgumentCursor {
   }
 };
 
+// What was given, for the checks of combinations.
+struct Given {
+  bool attribute = false, tr = false, ts = false, tap = false, s_srs = false, lonlat = false;
+  bool snap = false, no_snap = false, resampling = false;
+};
+
 // Checks the combinations that single options cannot.
-bool check_options(const KelprepOptions& o, bool have_attribute, bool have_tr, bool have_ts,
-                   bool have_s_srs, bool have_lonlat, std::string* error) {
-  if (have_attribute == o.read.use_z) {
-    *error = have_attribute ? "give either -a or -3d, not both"
-                            : "say where the elevations are: -a <attribute> or -3d";
+bool check_options(const KelprepOptions& o, const Given& g, std::string* error) {
+  const auto refuse = [&](const std::string& message) {
+    *error = message;
     return false;
-  }
-  if (have_tr && have_ts) {
-    *error = "give either -tr or -ts, not both";
-    return false;
-  }
-  if (have_s_srs && have_lonlat) {
-    *error = "give either -s_srs or -lonlat, not both";
-    return false;
-  }
-  if (o.read.z_factor == 0.0) {
-    *error = "option -z_multiply: the factor must not be 0";
-    return false;
-  }
-  if (!(o.flex >= 0.0f && o.flex <= 1.0f)) {
-    *error = "option -flex: the flexibility lies from 0.0 to 1.0";
-    return false;
-  }
+  };
+  if (g.attribute == o.read.use_z)
+    return refuse(g.attribute ? "give either -a or -3d, not both"
+                              : "say where the elevations are: -a <attribute> or -3d");
+  if (g.tr && g.ts) return refuse("give either -tr or -ts, not both");
+  if (g.s_srs && g.lonlat) return refuse("give either -s_srs or -lonlat, not both");
+  if (g.snap && g.no_snap) return refuse("give either -snap or -no_snap, not both");
+  if (g.tap && !g.tr) return refuse("option -tap needs -tr");
+  if (!o.like.empty() && (o.have_extent || g.tr || g.ts || g.tap || g.snap))
+    return refuse(
+        "-like takes the grid from the raster: give no -te, -tr, -ts, -tap or -snap with it");
+  if (!o.like.empty() && !o.raster.target_srs.empty())
+    return refuse("give either -like or -t_srs, not both");
+  if (g.resampling && o.like.empty() && o.raster.target_srs.empty())
+    return refuse("option -r needs -t_srs or -like, whose warp it sets");
+  if (o.batch && !o.run) return refuse("option -batch needs -run");
+  if (o.read.z_factor == 0.0) return refuse("option -z_multiply: the factor must not be 0");
+  if (!(o.flex >= 0.0f && o.flex <= 1.0f))
+    return refuse("option -flex: the flexibility lies from 0.0 to 1.0");
   return true;
 }
 
@@ -186,8 +270,8 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
   KelprepOptions o;
   ArgumentCursor cursor{args, 0, error};
   std::vector<std::string> positional;
-  bool have_attribute = false, have_tr = false, have_ts = false;
-  bool have_s_srs = false, have_lonlat = false, options_end = false;
+  Given g;
+  bool options_end = false;
   double flex = o.flex;
   while (cursor.next < args.size()) {
     const std::string a = args[cursor.next++];
@@ -198,35 +282,47 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
       options_end = true;
     } else if (a == "--help" || a == "-h" || a == "-help") {
       return ParseOutcome::help;
+    } else if (a == "--version") {
+      return ParseOutcome::version;
+    } else if (a == "-q" || a == "-quiet") {
+      o.quiet = true;
     } else if (a == "-l") {
       ok = cursor.text(a, &o.read.layer_name);
     } else if (a == "-a") {
       ok = cursor.text(a, &o.read.attribute);
-      have_attribute = true;
+      g.attribute = true;
     } else if (a == "-3d") {
       o.read.use_z = true;
     } else if (a == "-z_multiply") {
       ok = cursor.numbers(a, {&o.read.z_factor});
     } else if (a == "-s_srs") {
       ok = cursor.text(a, &o.read.source_srs);
-      have_s_srs = true;
+      g.s_srs = true;
     } else if (a == "-lonlat") {
       o.read.source_srs = "EPSG:4326";
-      have_lonlat = true;
+      g.lonlat = true;
     } else if (a == "-te") {
       GeoExtent& e = o.extent;
       ok = cursor.numbers(a, {&e.lon_min, &e.lat_min, &e.lon_max, &e.lat_max});
       o.have_extent = true;
+    } else if (a == "-tap") {
+      o.grid.tap = true;
+      g.tap = true;
     } else if (a == "-tr") {
       ok = cursor.numbers(a, {&o.grid.dlon, &o.grid.dlat});
       o.grid.sizing = GridSizing::spacing;
-      have_tr = true;
+      g.tr = true;
     } else if (a == "-ts") {
       ok = cursor.integers(a, {&o.grid.nlon, &o.grid.nlat});
       o.grid.sizing = GridSizing::node_count;
-      have_ts = true;
+      g.ts = true;
+    } else if (a == "-like") {
+      ok = cursor.text(a, &o.like);
+    } else if (a == "-snap") {
+      o.grid.snap = true;
+      g.snap = true;
     } else if (a == "-no_snap") {
-      o.grid.snap = false;
+      g.no_snap = true;
     } else if (a == "-flex") {
       ok = cursor.numbers(a, {&flex});
       o.flex = float(flex);
@@ -238,8 +334,36 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
       o.switches.save_picture = true;
     } else if (a == "-o") {
       ok = cursor.text(a, &o.output_name);
+    } else if (a == "-of") {
+      ok = cursor.text(a, &o.raster.format);
+    } else if (a == "-co") {
+      std::string value;
+      ok = cursor.text(a, &value);
+      if (ok && value.find('=') == std::string::npos) {
+        *error = "option -co: '" + value + "' is not NAME=VALUE";
+        ok = false;
+      }
+      if (ok) o.raster.creation_options.push_back(value);
+    } else if (a == "-t_srs") {
+      ok = cursor.text(a, &o.raster.target_srs);
+    } else if (a == "-r") {
+      ok = cursor.text(a, &o.raster.resampling);
+      g.resampling = true;
+      const std::vector<std::string>& methods = resampling_methods();
+      if (ok && std::find(methods.begin(), methods.end(), o.raster.resampling) == methods.end()) {
+        *error = "option -r: '" + o.raster.resampling + "' is not a resampling method (" + [&] {
+          std::string list;
+          for (const std::string& m : methods) list += (list.empty() ? "" : ", ") + m;
+          return list;
+        }() + ")";
+        ok = false;
+      }
+    } else if (a == "-fill") {
+      o.raster.fill = true;
     } else if (a == "-run") {
       o.run = true;
+    } else if (a == "-batch") {
+      o.batch = true;
     } else {
       *error = "unknown option '" + a + "'";
       ok = false;
@@ -253,9 +377,7 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
   }
   o.read.source = positional[0];
   o.data_set = positional[1];
-  if (o.output_name.empty()) o.output_name = o.data_set;
-  if (!check_options(o, have_attribute, have_tr, have_ts, have_s_srs, have_lonlat, error))
-    return ParseOutcome::usage_error;
+  if (!check_options(o, g, error)) return ParseOutcome::usage_error;
   *options = o;
   return ParseOutcome::proceed;
 }
@@ -266,6 +388,17 @@ std::string usage_synopsis() {
 
 std::string help_text() {
   return std::string(synopsis) + description;
+}
+
+std::string version_text() {
+  return std::string("kelprep ") + KELVANE_VERSION + "\n";
+}
+
+const std::vector<std::string>& resampling_methods() {
+  static const std::vector<std::string> methods{
+      "near", "bilinear", "cubic", "cubicspline", "lanczos", "average", "rms",
+      "mode", "max",      "min",   "med",         "q1",      "q3",      "sum"};
+  return methods;
 }
 
 }  // namespace kelvane

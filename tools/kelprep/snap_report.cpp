@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "grid_command.h"
-
 namespace kelvane {
 
 namespace {
@@ -74,9 +72,9 @@ void report_exact_switch(const AxisFix& f, const AxisWords& w, std::string& text
                              " spacings) from where the label puts them";
   text += "Exact grid positions (/g) added: ";
   if (f.snapping_off) {
-    text += std::string("-no_snap keeps ") + w.spacing + " " + asked_number(f.wanted) + " and " +
-            w.corner + " " + float_argument(a.first) + ", whose float32 running positions drift " +
-            drifts + "\n";
+    text += std::string("the float32 running positions of ") + w.spacing + " " +
+            asked_number(f.wanted) + " from " + w.corner + " " + float_argument(a.first) +
+            " drift " + drifts + "\n";
   } else {
     text += std::string("no ") + w.spacing + " within " + format("%g", 100.0 * max_snap_change) +
             " % of " + asked_number(f.wanted) + " keeps the float32 running positions of " +
@@ -91,6 +89,17 @@ void report_axis(const AxisFix& f, const AxisWords& w, std::string& text) {
 }
 
 }  // namespace
+
+std::string grid_report(const RasterGrid& g) {
+  const GeoExtent e = extent_of(g);
+  char buf[300];
+  std::snprintf(buf, sizeof buf,
+                "Grid:       %d x %d nodes, cells of %.10g x %.10g degrees, longitude %.10g to "
+                "%.10g, latitude %.10g to %.10g (the cells' outer edges)\n",
+                int(g.nlon), int(g.nlat), g.dlon, g.dlat, e.lon_min, e.lon_max, e.lat_min,
+                e.lat_max);
+  return buf;
+}
 
 std::string snapping_report(const GridSnapping& s) {
   std::string text;

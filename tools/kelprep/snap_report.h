@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "grid_command.h"
 #include "grid_snap.h"
 
 namespace kelvane {
@@ -17,5 +18,10 @@ namespace kelvane {
 // says why and how far its running positions drift. Empty when nothing
 // changed.
 std::string snapping_report(const GridSnapping& s);
+
+// The grid in GDAL's terms, one line:
+//   Grid:       403 x 400 nodes, cells of 0.002 x 0.002 degrees, longitude
+//     5.7 to 6.506, latitude 49.4 to 50.2 (the cells' outer edges)
+std::string grid_report(const RasterGrid& g);
 
 }  // namespace kelvane

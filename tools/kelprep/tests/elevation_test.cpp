@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <vector>
 
 using namespace kelvane;
 
@@ -54,6 +56,61 @@ const ElevationCase elevation_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElevationToAttribute, testing::ValuesIn(elevation_cases));
+
+struct ScaleCase {
+  std::string name;
+  std::vector<double> elevations;
+  int decimals;
+  bool limited;
+  double max_error;  // with limited
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChooseElevationScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ChooseElevationScale, FewestDecimalsThatKeepThemExact) {
+  const ScaleCase& c = GetParam();
+  const ElevationScale s = choose_elevation_scale(c.elevations);
+  EXPECT_EQ(s.decimals, c.decimals);
+  EXPECT_EQ(s.limited, c.limited);
+  if (c.limited) {
+    EXPECT_NEAR(s.max_error, c.max_error, 1e-9);
+  }
+}
+
+const ScaleCase scale_cases[] = {
+    {"Whole", {100, 125, -25, 0}, 0, false, 0},
+    {"HalfMetres", {2.5, 5, 7.5, -2.5}, 1, false, 0},
+    {"Centimetres", {0.01, 1.5, 2.25}, 2, false, 0},
+    // 100 * 0.3048 is 30.479999999999997: the product's last bits do not
+    // count as a decimal.
+    {"FeetInMetres", {100 * 0.3048, 200 * 0.3048}, 2, false, 0},
+    {"SumsOfTenths", {0.1 + 0.2}, 1, false, 0},
+    // A float32 field delivers 0.1f: one decimal as a float32.
+    {"Float32Tenths", {double(0.1f), double(2.7f)}, 1, false, 0},
+    {"MoreThanThreeDecimals", {1.23456, 2.0}, 3, true, 0.00044},
+    // Times 100, 200000.25 would pass 2^24.
+    {"Float32Bound", {200000.25, 0}, 1, true, 0.05},
+    {"NotEvenOneDecimal", {1677721.65}, 0, true, 0.35},
+    // -999.9 times 10 is the missing-data marker: times 100 instead.
+    {"PassesOverTheMarker", {-999.9, 100}, 2, false, 0},
+    {"NotANumberLeftToTheConversion", {NAN, 2.5}, 1, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChooseElevationScale, testing::ValuesIn(scale_cases),
+                         [](const testing::TestParamInfo<ScaleCase>& i) { return i.param.name; });
+
+TEST(ChooseElevationScale, NamesTheWorstRounding) {
+  const ElevationScale s = choose_elevation_scale({1.0, 2.00049, 3.0001});
+  EXPECT_TRUE(s.limited);
+  EXPECT_EQ(s.decimals, 3);
+  EXPECT_EQ(s.worst, 1u);
+  EXPECT_FALSE(s.by_float32);
+  EXPECT_EQ(decimal_factor(3), 1000.0);
+}
 
 TEST(ParseNumber, WholeStringOnly) {
   double v = 0;

@@ -7,60 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 using namespace kelvane;
 
 namespace {
-
-// The lower-right corner as kelvane derives it from its command line.
-float lower_right_lat(const GridGeometry& g) {
-  return float(double(g.upper_left_lat) - double(g.nlat - 1) * double(g.dlat));
-}
-float lower_right_lon(const GridGeometry& g) {
-  return float(double(g.nlon - 1) * double(g.dlon) + double(g.upper_left_lon));
-}
-
-struct CoverCase {
-  std::string name;
-  GeoExtent extent;
-  GridRequest request;
-  int32_t nlat, nlon;  // expected node counts
-};
-
-void PrintTo(const CoverCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ComposeGridCovers : public testing::TestWithParam<CoverCase> {};
-
-TEST_P(ComposeGridCovers, NodesReachEveryEdge) {
-  const CoverCase& c = GetParam();
-  GridGeometry g;
-  GridSnapping snapping;
-  std::string error;
-  ASSERT_TRUE(compose_grid(c.extent, c.request, &g, &snapping, &error)) << error;
-  EXPECT_EQ(g.nlat, c.nlat);
-  EXPECT_EQ(g.nlon, c.nlon);
-  // The extent's bounds count as the float32 values that kelvane would read;
-  // a snapped corner lies outside them by less than half a spacing.
-  EXPECT_GE(g.upper_left_lat, float(c.extent.lat_max));
-  EXPECT_LT(double(g.upper_left_lat) - double(float(c.extent.lat_max)), 0.5 * g.dlat);
-  EXPECT_LE(g.upper_left_lon, float(c.extent.lon_min));
-  EXPECT_LT(double(float(c.extent.lon_min)) - double(g.upper_left_lon), 0.5 * g.dlon);
-  EXPECT_LE(lower_right_lat(g), float(c.extent.lat_min));
-  EXPECT_GE(lower_right_lon(g), float(c.extent.lon_max));
-  EXPECT_GT(g.dlat, 0.0f);
-  EXPECT_GT(g.dlon, 0.0f);
-  EXPECT_FALSE(needs_exact_positions(snapping));
-  if (c.request.sizing == GridSizing::node_count) {
-    // The spacing divides the extent, rounded up, and snapped by less than
-    // 0.5 %.
-    const double dlat = (c.extent.lat_max - c.extent.lat_min) / (g.nlat - 1);
-    const double dlon = (c.extent.lon_max - c.extent.lon_min) / (g.nlon - 1);
-    EXPECT_NEAR(g.dlat, dlat, dlat * 0.005);
-    EXPECT_NEAR(g.dlon, dlon, dlon * 0.005);
-  }
-}
 
 GridRequest spacing(double dlon, double dlat) {
   return {GridSizing::spacing, dlon, dlat, 0, 0};
@@ -69,19 +20,91 @@ GridRequest count(int32_t nlon, int32_t nlat) {
   return {GridSizing::node_count, 0, 0, nlon, nlat};
 }
 
-const CoverCase cover_cases[] = {
-    {"ExactMultiple", {5.5, 49.5, 6.75, 50.5}, spacing(0.25, 0.125), 9, 6},
-    {"PartialLastStep", {5.5, 49.5, 6.8, 50.5}, spacing(0.25, 0.3), 5, 7},
-    {"DecimalSpacing", {5.7416667, 49.4416667, 6.5333333, 50.1916667}, spacing(0.01, 0.01), 76, 81},
-    {"NodeCount", {5.7416667, 49.4416667, 6.5333333, 50.1916667}, count(96, 91), 91, 96},
-    {"NodeCountWestern", {-120.3, 33.1, -117.9, 35.7}, count(25, 27), 27, 25},
-    {"Automatic", {5.5, 49.5, 6.75, 50.5}, GridRequest{}, 82, 102},
-    {"AutomaticFlatExtent", {5.0, 49.0, 6.0, 49.0}, GridRequest{}, 2, 101},
-    {"SouthernWestern", {-70.55, -33.6, -70.3, -33.3}, spacing(0.05, 0.05), 8, 7},
+// The last node of each direction as kelvane derives it from its command line.
+double last_lat(const GridGeometry& g) {
+  return float(double(g.upper_left_lat) - double(g.nlat - 1) * double(g.dlat));
+}
+double last_lon(const GridGeometry& g) {
+  return float(double(g.nlon - 1) * double(g.dlon) + double(g.upper_left_lon));
+}
+
+struct DataCase {
+  std::string name;
+  GeoExtent extent;  // of the lines: float32 bounds
+  GridRequest request;
+  int32_t nlat, nlon;
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComposeGridCovers, testing::ValuesIn(cover_cases),
-                         [](const testing::TestParamInfo<CoverCase>& i) { return i.param.name; });
+void PrintTo(const DataCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ComposeGridOnData : public testing::TestWithParam<DataCase> {};
+
+// A grid chosen for the lines' extent has its nodes at cell centres inside
+// it, none beyond the data, and kelvane gets those nodes.
+TEST_P(ComposeGridOnData, NodesAtCellCentresWithinTheData) {
+  const DataCase& c = GetParam();
+  ComposedGrid g;
+  std::string error;
+  ASSERT_TRUE(compose_grid(c.extent, c.request, &g, &error)) << error;
+  const RasterGrid& r = g.raster;
+  EXPECT_EQ(r.nlat, c.nlat);
+  EXPECT_EQ(r.nlon, c.nlon);
+  EXPECT_EQ(r.left, c.extent.lon_min);
+  EXPECT_EQ(r.top, c.extent.lat_max);
+  const GridGeometry& k = g.kelvane;
+  EXPECT_EQ(k.nlat, r.nlat);
+  EXPECT_EQ(k.nlon, r.nlon);
+  EXPECT_EQ(k.upper_left_lat, float(r.top - r.dlat / 2));
+  EXPECT_EQ(k.upper_left_lon, float(r.left + r.dlon / 2));
+  EXPECT_EQ(k.dlat, float(r.dlat));
+  EXPECT_EQ(k.dlon, float(r.dlon));
+  EXPECT_LE(k.upper_left_lat, c.extent.lat_max);
+  EXPECT_GE(k.upper_left_lon, c.extent.lon_min);
+  EXPECT_GE(last_lat(k), c.extent.lat_min);
+  EXPECT_LE(last_lon(k), c.extent.lon_max);
+}
+
+const DataCase data_cases[] = {
+    {"Automatic", {5.5, 49.5, 6.75, 50.5}, GridRequest{}, 80, 100},
+    // 0.29999924 degrees of float32 latitudes over 0.003 is 99.99 rows.
+    {"AutomaticThreeDigits", {6.0f, 49.0f, 6.1f, 49.3f}, GridRequest{}, 100, 33},
+    {"Spacing", {5.75, 49.45f, 6.5203433f, 50.1773796f}, spacing(0.002, 0.002), 364, 385},
+    {"Counts", {-120.3f, 33.1f, -117.9f, 35.7f}, count(25, 27), 27, 25},
+    {"SouthernWestern", {-70.55f, -33.6f, -70.3f, -33.3f}, spacing(0.05, 0.05), 6, 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComposeGridOnData, testing::ValuesIn(data_cases),
+                         [](const testing::TestParamInfo<DataCase>& i) { return i.param.name; });
+
+TEST(ComposeGrid, CountsGiveTheSpacing) {
+  ComposedGrid g;
+  std::string error;
+  ASSERT_TRUE(compose_grid({5.7, 49.4, 6.5, 50.2}, count(333, 77), &g, &error)) << error;
+  EXPECT_EQ(g.raster.dlon, (6.5 - 5.7) / 333);
+  EXPECT_EQ(g.raster.dlat, (50.2 - 49.4) / 77);
+  EXPECT_EQ(g.raster.nlon, 333);
+  EXPECT_EQ(g.raster.nlat, 77);
+}
+
+TEST(ComposeGrid, AutomaticSpacingHasThreeDigits) {
+  ComposedGrid g;
+  std::string error;
+  ASSERT_TRUE(compose_grid({6.0f, 49.0f, 6.1f, 49.3f}, GridRequest{}, &g, &error)) << error;
+  EXPECT_EQ(g.raster.dlat, 0.003);
+  EXPECT_EQ(g.raster.dlon, 0.003);
+  EXPECT_EQ(g.kelvane.dlat, 0.003f);
+}
+
+TEST(ComposeGrid, ExtentOfTheGridIsItsOuterEdges) {
+  const RasterGrid r{5.75, 50.25, 0.25, 0.125, 4, 6};
+  const GeoExtent e = extent_of(r);
+  EXPECT_EQ(e.lon_min, 5.75);
+  EXPECT_EQ(e.lon_max, 6.75);
+  EXPECT_EQ(e.lat_min, 49.5);
+  EXPECT_EQ(e.lat_max, 50.25);
+}
 
 struct RefusedCase {
   std::string name;
@@ -98,45 +121,34 @@ class ComposeGridRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ComposeGridRefuses, WithMessage) {
   const RefusedCase& c = GetParam();
-  GridGeometry g;
-  GridSnapping snapping;
+  ComposedGrid g;
   std::string error;
-  EXPECT_FALSE(compose_grid(c.extent, c.request, &g, &snapping, &error));
+  EXPECT_FALSE(compose_grid(c.extent, c.request, &g, &error));
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
 }
 
 const RefusedCase refused_cases[] = {
     {"SinglePoint", {6, 49, 6, 49}, GridRequest{}, "the extent is a single point"},
+    {"FlatAutomatic", {5, 49, 6, 49}, GridRequest{}, "the extent's height 0 holds no row of 0.01"},
+    {"NarrowerThanHalfACell",
+     {5, 49, 5.004, 50},
+     spacing(0.01, 0.01),
+     "width 0.004 holds no column"},
     {"ZeroSpacing", {5, 49, 6, 50}, spacing(0.0, 0.1), "spacings must be positive"},
     {"NegativeSpacing", {5, 49, 6, 50}, spacing(0.1, -0.1), "spacings must be positive"},
-    {"OneNode", {5, 49, 6, 50}, count(1, 10), "at least 2 nodes"},
+    {"NoNode", {5, 49, 6, 50}, count(0, 10), "at least 1 node"},
     {"CountWithoutWidth", {6, 49, 6, 50}, count(10, 10), "the extent has no width"},
     {"CountWithoutHeight", {5, 49, 6, 49}, count(10, 10), "the extent has no height"},
     {"TooManyColumns", {0, 0, 1, 1}, spacing(0.0000001, 0.01), "more nodes than kelvane holds"},
     {"TooManyRows", {0, 0, 1, 2}, spacing(0.01, 0.0000001), "more nodes than kelvane holds"},
     {"TooManyCounted", {0, 0, 1, 1}, count(1000001, 10), "more nodes than kelvane holds"},
+    {"TooFineForFloat32", {0, 0, 1e-50, 1e-50}, count(2, 2), "too small for float32"},
     {"UpsideDown", {5, 50, 6, 49}, spacing(0.1, 0.1), "is not a box"},
     {"BeyondPole", {5, 80, 6, 91}, spacing(0.1, 0.1), "lie outside -90 to 90"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComposeGridRefuses, testing::ValuesIn(refused_cases),
                          [](const testing::TestParamInfo<RefusedCase>& i) { return i.param.name; });
-
-TEST(ComposeGrid, AutomaticSpacingHasThreeDigits) {
-  // 1/100 of the taller side, 0.29999924 degrees of float32 latitudes, is
-  // 0.003, which is then snapped to 49 / 2^14.
-  GridGeometry g;
-  GridSnapping snapping;
-  std::string error;
-  ASSERT_TRUE(compose_grid({6.0f, 49.0f, 6.1f, 49.3f}, GridRequest{}, &g, &snapping, &error))
-      << error;
-  EXPECT_EQ(snapping.lat.wanted, 0.003);
-  EXPECT_EQ(snapping.lon.wanted, 0.003);
-  EXPECT_EQ(g.dlat, 49.0f / 16384);
-  EXPECT_EQ(g.dlon, 49.0f / 16384);
-  EXPECT_EQ(g.nlat, 102);
-  EXPECT_EQ(g.nlon, 35);
-}
 
 TEST(FloatArgument, ReadsBackAsTheSameFloat) {
   for (float v : {0.1f, 0.0125f, 1.0f / 3.0f, 50.1916656f, -120.3f, 5.74166679f, 1e-7f, 16777217.0f,

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kelprep_test_support.h"
+#include "kelvane_version.h"
 #include "ogr_fixtures.h"
 
 using namespace kelvane;
@@ -82,9 +83,8 @@ const BadInput bad_inputs[] = {
      with_elev({}), "feature FID 2: elevation 'high' of attribute 'elev' is not a number"},
     {"EmptyElevation", gpkg({{"LINESTRING (6 49,6.1 49.1)", ""}}), with_elev({}),
      "feature FID 1 has no elevation: its attribute 'elev' is empty"},
-    {"MissingDataMarker", gpkg({good_line, {"LINESTRING (6 49,6.1 49.1)", "-9999.2"}}),
-     with_elev({}),
-     "feature FID 2: elevation -9999.2 becomes -9999, the value that marks a node without data"},
+    {"MissingDataMarker", gpkg({good_line, {"LINESTRING (6 49,6.1 49.1)", "-9999"}}), with_elev({}),
+     "feature FID 2: elevation -9999 becomes -9999, the value that marks a node without data"},
     {"MarkerAfterFactor", gpkg({{"LINESTRING (6 49,6.1 49.1)", "-999.9"}}),
      with_elev({"-z_multiply", "10"}), "feature FID 1: elevation -999.9 times 10 becomes -9999"},
     {"BeyondInt32", gpkg({{"LINESTRING (6 49,6.1 49.1)", "3e9"}}), with_elev({}),
@@ -108,7 +108,17 @@ const BadInput bad_inputs[] = {
      "feature FID 1: its points lie at different Z values (10 and 20)"},
     {"TooManyLines", gpkg(many_lines(32768)), with_elev({}),
      "too many contour lines: 32768, but a data set holds at most 32767 lines"},
-    {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.0000001", "0.01"}),
+    {"RasterWithoutRun", gpkg({good_line}), with_elev({"-o", "dem.tif"}),
+     "the output raster 'dem.tif' is written from kelvane's grid after its run: add -run"},
+    {"UnknownFormat", gpkg({good_line}), with_elev({"-of", "NoSuchDriver", "-run"}),
+     "option -of: 'NoSuchDriver' is no GDAL raster driver that writes files"},
+    {"RasterOptionWithoutRaster", gpkg({good_line}), with_elev({"-co", "TILED=YES", "-run"}),
+     "-co, -t_srs and -fill shape the output raster: name one with -o NAME.EXT or -of FORMAT"},
+    {"RasterIsKelvanesOwn", gpkg({good_line}), with_elev({"-of", "VRT", "-o", "out.vrt", "-run"}),
+     "the output raster 'out.vrt' would be one of kelvane's own outputs"},
+    {"LikeMissing", gpkg({good_line}), with_elev({"-like", "absent.tif"}),
+     "could not open the raster 'absent.tif' (-like)"},
+    {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.00000001", "0.01"}),
      "the grid needs more nodes than kelvane holds"},
 };
 
@@ -141,7 +151,7 @@ const UsageCase usage_cases[] = {
     {"NoArguments", {}, "name the contour source and the data set to write"},
     {"OneName", {"-a", "elev", "in.gpkg"}, "name the contour source and the data set to write"},
     {"ThreeNames", {"-a", "elev", "in.gpkg", "out", "more"}, "too many arguments: 'more'"},
-    {"UnknownOption", {"-q", "in.gpkg", "out"}, "unknown option '-q'"},
+    {"UnknownOption", {"-x", "in.gpkg", "out"}, "unknown option '-x'"},
     {"MissingValue", {"in.gpkg", "out", "-a"}, "option -a needs 1 value"},
     {"ShortExtent", {"-a", "e", "-te", "1", "2", "3"}, "option -te needs 4 values"},
     {"NoElevationSource",
@@ -163,6 +173,26 @@ const UsageCase usage_cases[] = {
     {"FlexTooLarge",
      {"-a", "e", "-flex", "1.5", "in.gpkg", "out"},
      "option -flex: the flexibility lies from 0.0 to 1.0"},
+    {"TapWithoutSpacing", {"-a", "e", "-tap", "in.gpkg", "out"}, "option -tap needs -tr"},
+    {"LikeWithExtent",
+     {"-a", "e", "-like", "r.tif", "-te", "1", "2", "3", "4", "in.gpkg", "out"},
+     "-like takes the grid from the raster: give no -te, -tr, -ts, -tap or -snap with it"},
+    {"LikeAndTargetSrs",
+     {"-a", "e", "-like", "r.tif", "-t_srs", "EPSG:32632", "in.gpkg", "out"},
+     "give either -like or -t_srs, not both"},
+    {"SnapAndNoSnap",
+     {"-a", "e", "-snap", "-no_snap", "in.gpkg", "out"},
+     "give either -snap or -no_snap, not both"},
+    {"ResamplingWithoutWarp",
+     {"-a", "e", "-r", "cubic", "in.gpkg", "out"},
+     "option -r needs -t_srs or -like"},
+    {"UnknownResampling",
+     {"-a", "e", "-t_srs", "EPSG:32632", "-r", "fast", "in.gpkg", "out"},
+     "option -r: 'fast' is not a resampling method (near, bilinear, cubic,"},
+    {"CreationOptionWithoutValue",
+     {"-a", "e", "-co", "TILED", "in.gpkg", "out"},
+     "option -co: 'TILED' is not NAME=VALUE"},
+    {"BatchWithoutRun", {"-a", "e", "-batch", "in.gpkg", "out"}, "option -batch needs -run"},
     {"ZeroFactor",
      {"-a", "e", "-z_multiply", "0", "in.gpkg", "out"},
      "option -z_multiply: the factor must not be 0"},
@@ -176,16 +206,48 @@ TEST(KelprepHelp, DocumentsEveryOption) {
   const RunResult r = run_kelprep({"--help"}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: kelprep ", 0), 0u);
-  for (const char* option :
-       {"--help", "-l <layer_name>", "-a <attribute>", "-3d", "-z_multiply <factor>",
-        "-s_srs <srs_def>", "-lonlat", "-te <lon_min> <lat_min> <lon_max> <lat_max>",
-        "-tr <dlon> <dlat>", "-ts <nlon> <nlat>", "-no_snap", "-flex <value>", "-border",
-        "-allow_violations", "-picture", "-o <out_name>", "-run", "<src_datasource>",
-        "<dst_base>"}) {
+  for (const char* option : {"--help",
+                             "--version",
+                             "-q",
+                             "-l <layer_name>",
+                             "-a <attribute>",
+                             "-3d",
+                             "-z_multiply <factor>",
+                             "-s_srs <srs_def>",
+                             "-lonlat",
+                             "-te <lon_min> <lat_min> <lon_max> <lat_max>",
+                             "-tap",
+                             "-tr <dlon> <dlat>",
+                             "-ts <nlon> <nlat>",
+                             "-like <raster>",
+                             "-snap",
+                             "-no_snap",
+                             "-flex <value>",
+                             "-border",
+                             "-allow_violations",
+                             "-picture",
+                             "-o <out_name>",
+                             "-of <format>",
+                             "-co <NAME>=<VALUE>",
+                             "-t_srs <srs_def>",
+                             "-r <resampling>",
+                             "-fill",
+                             "-run",
+                             "-batch",
+                             "<src_datasource>",
+                             "<dst_base>"}) {
     // Each option appears in the synopsis and again at the start of its
     // description line.
     EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
+}
+
+TEST(KelprepVersion, FromTheProjectVersion) {
+  TempDir dir;
+  const RunResult r = run_kelprep({"--version"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "kelprep " KELVANE_VERSION "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

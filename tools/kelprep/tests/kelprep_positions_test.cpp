@@ -64,10 +64,15 @@ TEST_P(KelprepPositions, KelvaneFindsNoDrift) {
 }
 
 const PositionsCase positions_cases[] = {
-    {"SnappedLatitudes", {"-te", "5", "49.47", "5.5", "50.17", "-tr", "0.25", "0.0007"}, false},
-    {"SnappedNodeCounts", {"-te", "5", "49.47", "5.5", "50.17", "-ts", "3", "1000"}, false},
+    {"Default", {"-te", "5", "49.47", "5.5", "50.17", "-tr", "0.25", "0.0007"}, true},
+    {"SnappedLatitudes",
+     {"-te", "5", "49.47", "5.5", "50.17", "-tr", "0.25", "0.0007", "-snap"},
+     false},
+    {"SnappedNodeCounts",
+     {"-te", "5", "49.47", "5.5", "50.17", "-ts", "2", "1000", "-snap"},
+     false},
     {"ExactSwitchForLongitudes",
-     {"-te", "-84.41", "40", "-84.11", "40.5", "-tr", "0.0003", "0.125"},
+     {"-te", "-84.41", "40", "-84.11", "40.5", "-tr", "0.0003", "0.125", "-snap"},
      true},
     {"NoSnap", {"-te", "5", "49.47", "5.5", "50.17", "-tr", "0.25", "0.0007", "-no_snap"}, true},
 };

@@ -61,9 +61,9 @@ TEST(KelprepRead, GeoJsonLinesMultiLinesAndRing) {
   EXPECT_EQ(ds.atr_entries, 4u);
   ASSERT_EQ(ds.lines.size(), 4u);
 
-  // Rounded to nearest, halves away from zero; both parts of the multi line
-  // carry its value.
-  const int32_t attributes[] = {100, 251, 251, -1};
+  // One decimal kept: the values are the elevations times 10; both parts of
+  // the multi line carry its value.
+  const int32_t attributes[] = {1004, 2505, 2505, -5};
   const size_t counts[] = {3, 2, 3, 4};
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(ds.lines[k].attribute, attributes[k]) << k;
@@ -86,10 +86,17 @@ TEST(KelprepRead, GeoJsonLinesMultiLinesAndRing) {
   EXPECT_NE(r.out.find("Points:     12\n"), std::string::npos);
   EXPECT_NE(r.out.find("Extent:     longitude 5.5 to 6.75, latitude 49.5 to 50.5\n"),
             std::string::npos);
-  EXPECT_NE(r.out.find("Elevations: -1 to 251\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("Transformed"), std::string::npos);
-  EXPECT_NE(r.out.find("  kelvane contours contours 50.5 5.5 0.012451172 0.012451172 82 102 0.5\n"),
+  EXPECT_NE(r.out.find("Elevations: -0.5 to 250.5\n"
+                       "Z scale:    contour values are the elevations times 10, which keeps 1 "
+                       "decimal\n"),
             std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(dir.file("contours.zscale")), "0.1\n");
+  EXPECT_EQ(r.out.find("Transformed"), std::string::npos);
+  // 100 by 80 cells of 1/100 of the longer side, nodes at their centres.
+  EXPECT_NE(
+      r.out.find("  kelvane contours contours 50.49375 5.50625 0.0125 0.0125 80 100 0.5 /g\n"),
+      std::string::npos)
       << r.out;
 }
 
@@ -134,8 +141,9 @@ TEST(KelprepRead, ElevationsFromZWithFactor) {
   ASSERT_EQ(r.status, 0) << r.err;
   const ReadBackDataSet ds = read_data_set(dir.file("z"));
   ASSERT_EQ(ds.lines.size(), 2u);
-  EXPECT_EQ(ds.lines[0].attribute, 1235);
-  EXPECT_EQ(ds.lines[1].attribute, 0);
+  // In decimetres, with their last decimal kept.
+  EXPECT_EQ(ds.lines[0].attribute, 12345);
+  EXPECT_EQ(ds.lines[1].attribute, -4);
   EXPECT_NE(r.out.find("Z units:    source elevation times 10; the grid is in these units."),
             std::string::npos)
       << r.out;
@@ -155,6 +163,23 @@ TEST(KelprepRead, TextElevationsThatReadAsNumbers) {
   ASSERT_EQ(ds.lines.size(), 2u);
   EXPECT_EQ(ds.lines[0].attribute, 42);
   EXPECT_EQ(ds.lines[1].attribute, 100);
+}
+
+TEST(KelprepRead, LargeLayerShowsProgress) {
+  TempDir dir;
+  FixtureLayer layer;
+  for (int i = 0; i < 10000; ++i) {
+    const double lat = 49.0 + i * 1e-4;
+    layer.features.push_back({line_wkt({{6.0, lat}, {6.1, lat}}), std::to_string(i % 7)});
+  }
+  write_fixture(dir.file("many.gpkg"), "GPKG", {layer});
+  const RunResult r = run_kelprep({"-a", "elev", "many.gpkg", "many"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Reading 'contours': 0...10...20...30...40...50...60...70...80...90...100 - done.\n");
+  const RunResult quiet = run_kelprep({"-q", "-a", "elev", "many.gpkg", "many"}, dir);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(KelprepRead, NamedLayerAndStatedLonLat) {

@@ -45,7 +45,8 @@ class KelprepRun : public testing::Test {
   TempDir dir;
 };
 
-constexpr const char* expected_args = "ds ds 50 6 0.050048828 0.050048828 21 11 0.5 /p";
+constexpr const char* expected_args =
+    "ds ds 49.97619 6.0227275 0.04761905 0.045454547 21 11 0.5 /p /g";
 
 TEST_F(KelprepRun, PrefersKelvaneBesideItself) {
   const std::string kelprep = copy_kelprep(dir.path() / "bin");
@@ -75,6 +76,32 @@ TEST_F(KelprepRun, NoKelvaneAnywhere) {
   EXPECT_NE(r.err.find("kelprep: could not start kelvane from PATH"), std::string::npos) << r.err;
   // The data set is complete before kelvane is sought.
   EXPECT_TRUE(file_exists(dir.file("ds.atr")));
+}
+
+// With -batch kelvane's standard input is at its end whatever kelprep's is:
+// keys that would start kelmesh never reach it.
+TEST(KelprepBatch, KelvaneNeverStartsKelmesh) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_contours(6.25, 49.5, 0.2, 4, 100, 10);
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  write_file(dir.file("kelmesh"), "#!/bin/sh\necho started > kelmesh.ran\n");
+  fs::permissions(dir.file("kelmesh"), fs::perms::owner_all);
+  const std::vector<std::string> args{"-a", "elev", "-run", "in.gpkg", "ds"};
+
+  // The keys as a person would type them: go on, go on, yes.
+  const RunResult keyed = run_program(KELPREP_BINARY, args, dir.path().string(), "\n\ny");
+  EXPECT_EQ(keyed.status, 0) << keyed.err;
+  ASSERT_TRUE(file_exists(dir.file("kelmesh.ran")));
+  fs::remove(dir.file("kelmesh.ran"));
+
+  std::vector<std::string> batch = args;
+  batch.insert(batch.begin(), "-batch");
+  const RunResult r = run_program(KELPREP_BINARY, batch, dir.path().string(), "\n\ny");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Do you want to run program 'kelmesh' now"), std::string::npos) << r.out;
+  EXPECT_FALSE(file_exists(dir.file("kelmesh.ran")));
+  EXPECT_TRUE(file_exists(dir.file("ds.d32")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -54,6 +55,23 @@ std::string line_wkt(const std::vector<std::pair<double, double>>& points) {
     wkt += buf;
   }
   return wkt + ")";
+}
+
+std::vector<FixtureFeature> hill_contours(double lon, double lat, double radius, int rings,
+                                          double base, double step) {
+  std::vector<FixtureFeature> features;
+  for (int k = 0; k < rings; ++k) {
+    const double r = radius * (rings - k) / rings;
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i <= 72; ++i) {
+      const double a = 2.0 * M_PI * (i % 72) / 72.0;
+      ring.push_back({lon + r * std::cos(a), lat + r * std::sin(a)});
+    }
+    char z[40];
+    std::snprintf(z, sizeof z, "%.6f", base + k * step);
+    features.push_back({line_wkt(ring), z});
+  }
+  return features;
 }
 
 }  // namespace kelvane

@@ -29,4 +29,11 @@ void write_fixture(const std::string& path, const std::string& driver,
 // WKT of a line string through the given (x, y) pairs.
 std::string line_wkt(const std::vector<std::pair<double, double>>& points);
 
+// The contours of a round hill in longitude/latitude: rings closed lines of
+// 72 points around (lon, lat), ring k (from 0, the outermost) of radius
+// radius * (rings - k) / rings degrees at elevation base + k * step, written
+// with up to 6 decimals.
+std::vector<FixtureFeature> hill_contours(double lon, double lat, double radius, int rings,
+                                          double base, double step);
+
 }  // namespace kelvane

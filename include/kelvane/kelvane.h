@@ -1,0 +1,272 @@
+// kelvane as a library: contour lines held in memory gridded into a regular
+// latitude/longitude grid, the same grid, byte for byte, that the program
+// writes to <out>.d32 for the same data set and settings.
+//
+//   kelvane::ContourSet contours = kelvane::read_contour_set("hills");
+//   kelvane::GridSpec spec;
+//   spec.north = 50.0f;  spec.west = -120.0f;   // the north-west node
+//   spec.dlat = 0.5f;    spec.dlon = 0.25f;     // southward, eastward
+//   spec.rows = 11;      spec.cols = 9;
+//   kelvane::GridResult grid = kelvane::grid(contours, spec);
+//   // grid.values[r * grid.cols + c]: row r at north - r * dlat, column c at
+//   // west + c * dlon; kelvane::nodata where the node has no value.
+//
+// Link with the imported target kelvane::kelvane (find_package(kelvane)) or
+// with `pkg-config --cflags --libs kelvane`.
+//
+// Failures. Every failure is a kelvane::Error (kelvane/error.h): its kind()
+// and, as text(), the message the program prints for the same failure (what()
+// is the same without the line feeds around it). Settings with which no grid
+// can be made are ErrorKind::settings; a run stopped by its progress function
+// is ErrorKind::cancelled.
+//
+// Memory. A run computes in memory when its two passes (16 bytes per node)
+// fit the memory budget (GridSpec::memory_budget; by default the variable
+// KELVANE_MEMORY_BUDGET in bytes, else half of the machine's memory).
+// Otherwise the passes go through two work files in a private directory that
+// the run makes (under GridSpec::work_directory, else $TMPDIR, else /tmp) and
+// always removes, however it ends. The result itself, 5 bytes per node, is in
+// memory on both roads, and both give the same bytes.
+//
+// A data set read from files is loaded whole and checked as it is read; one
+// whose files disagree is refused with the loader's message. (The program
+// instead searches such a data set through its files line by line, which
+// fails, or not, where it meets the fault.)
+//
+// Threads. Any number of threads may call these functions at once, each with
+// its own arguments; one Gridding may be shared by threads. A run uses
+// GridSpec::threads worker threads of its own, and calls its progress
+// function on the thread that called it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvane/error.h"
+
+namespace kelvane {
+
+// The library's version, "major.minor.patch", that of the programs.
+const char* library_version();
+
+// The value of a node without value, in every grid.
+constexpr float nodata = -9999.0f;
+
+// ---------------------------------------------------------------------------
+// Contour sets
+
+struct LatLon {
+  float lat;
+  float lon;
+};
+
+// A line's bounding box. The crossing search skips a line whose box a grid
+// line misses, so the box decides which lines are searched.
+struct LineBox {
+  float lon_min;
+  float lon_max;
+  float lat_min;
+  float lat_max;
+};
+
+// Contour lines in memory: each a run of points (latitude, longitude in
+// degrees, WGS 84) with its contour value. Line k of the set is contour line
+// k of the data set files.
+class ContourSet {
+ public:
+  // Appends a line of `count` points in order, with the box of its points.
+  // A point that is not finite is an Error (ErrorKind::data_set) naming the
+  // line; the set is then unchanged.
+  void add_line(int32_t value, const LatLon* points, size_t count);
+  // The same with the box given, as a data set's header holds it.
+  void add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box);
+
+  size_t line_count() const { return lines_.size(); }
+  size_t total_points() const { return points_.size(); }
+  int32_t value(size_t line) const { return lines_[line].value; }
+  size_t point_count(size_t line) const { return lines_[line].count; }
+  const LatLon* points(size_t line) const { return points_.data() + lines_[line].first; }
+  const LineBox& box(size_t line) const { return lines_[line].box; }
+
+ private:
+  struct Line {
+    int32_t value;
+    LineBox box;
+    size_t first;
+    size_t count;
+  };
+  std::vector<Line> lines_;
+  std::vector<LatLon> points_;
+};
+
+// Reads the data set <base>.bin, <base>.hdr and <base>.atr whole, with the
+// boxes its header holds. Errors: a file that cannot be opened
+// (ErrorKind::input_open), files that disagree (ErrorKind::data_set).
+ContourSet read_contour_set(const std::string& base);
+
+// Writes the set as <base>.bin, <base>.hdr and <base>.atr, each line's box
+// computed from its points; all three or none (ErrorKind::output). The files
+// hold at most 32767 lines of at most 32767 points (ErrorKind::data_set).
+void write_contour_set(const std::string& base, const ContourSet& contours);
+
+// ---------------------------------------------------------------------------
+// The grid
+
+struct GridSpec {
+  float north = 0.0f;            // latitude of row 0, the northern edge (the program's `lat`)
+  float west = 0.0f;             // longitude of column 0, the western edge (`lon`)
+  float dlat = 0.0f;             // spacing of the rows, southward, degrees
+  float dlon = 0.0f;             // spacing of the columns, eastward, degrees
+  int32_t rows = 0;              // latitude lines (`nlat`)
+  int32_t cols = 0;              // longitude lines (`nlon`)
+  float flex = 0.5f;             // spline flexibility, 0 (straight) to 1 (full cubic)
+  bool border = false;           // spline border (the program's /b)
+  bool clamp = true;             // hold spline values within the isopleth limits (/v)
+  bool exact_positions = false;  // node positions as north - r * dlat, west + c * dlon (/g)
+  int threads = 0;               // worker threads; 0: the machine's cores
+  uint64_t memory_budget = 0;    // bytes the passes may take in memory; 0: the default
+  std::string work_directory;    // where the private work directory goes; "": the default
+};
+
+enum class Stage {
+  border,           // the spline border's edges
+  longitude_lines,  // the longitude pass
+  latitude_lines,   // the latitude pass
+  combining,        // the combination of the two passes
+};
+
+// Called with the fraction done (0 to 1) and the stage: when a stage starts,
+// when the fraction has grown by a hundredth or a tenth of a second has gone
+// by since the last call, and with 1 at the end. Returning false stops the
+// run, which then ends with an Error of kind cancelled. An exception thrown
+// by the function also stops the run and comes out of it unchanged.
+using Progress = std::function<bool(double fraction, Stage stage)>;
+
+struct GridResult {
+  int32_t rows = 0;
+  int32_t cols = 0;
+  std::vector<float> values;         // rows x cols, row 0 first: the bytes of <out>.d32
+  std::vector<uint8_t> image;        // the 8-bit image over the contour values' range (temp.dat)
+  int32_t longitude_violations = 0;  // nodes outside their isopleth limits, per pass
+  int32_t latitude_violations = 0;
+  int32_t nodes_without_value = 0;  // nodes that neither pass gave a value
+  float max_z = nodata;             // the grid's range; nodata when no node has a value
+  float min_z = nodata;
+  float data_max_z = 0.0f;  // the contour values' range, the scale of the image
+  float data_min_z = 0.0f;
+  // GDAL's geotransform of the grid with its nodes as pixel centres:
+  // west - dlon / 2, dlon, 0, north + dlat / 2, 0, -dlat.
+  std::array<double, 6> geotransform{};
+  bool used_work_files = false;  // the passes did not fit the memory budget
+};
+
+// Grids the contour set: the spline border's edges (with spec.border), the
+// longitude pass, the latitude pass and their combination. Errors: settings
+// that cannot make a grid (ErrorKind::settings, the program's refusal), a set
+// without lines or with the missing value as a contour value
+// (ErrorKind::data_set), the program's failures of the passes and the border
+// (too many crossings on a line, too few points on a border edge), work files
+// that cannot be written (ErrorKind::output), cancellation.
+GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress = {});
+
+// ---------------------------------------------------------------------------
+// The run in parts: the road of a distributed engine
+//
+// Every grid line is independent given the contour set and the border:
+//   1. the longitude pass splines every longitude line (grid column) i on its
+//      own, using the border entries of line i;
+//   2. the latitude pass does the same for every latitude line (grid row) j;
+//   3. the combination turns the two samples of every node into its value,
+//      row by row.
+// So the longitude pass splits into ranges of columns, the latitude pass into
+// ranges of rows and the combination into blocks of rows: a map, a shuffle
+// (columns to rows), a map. The parts, put together, are the same bytes as
+// the whole run:
+//
+//   Gridding g(contours, spec);                          // on every worker
+//   std::vector<LineEnds> ends = g.longitude_border();   // once, to every task
+//   g.longitude_lines(i0, i1, ends, part);               // columns i0 .. i1-1
+//   ... latitude_border(), latitude_lines(j0, j1, ...)   // rows j0 .. j1-1
+//   g.combine_rows(r0, r1, lon_rows, lat_rows, values, image);
+//   add_rows(total, block);                              // blocks in row order
+//
+// The violations of the parts add up. The whole run fails at the first of its
+// failures in this order: longitude_border(), the longitude lines west to
+// east, latitude_border(), the latitude lines north to south.
+
+// One node of a pass: the spline's value (nodata without one) and the
+// distance to the nearest crossing along the line (negative without value;
+// on latitude lines times the cosine of the line's latitude).
+struct PassSample {
+  float z;
+  float distance;
+};
+
+// The spline border's entries of one grid line: at its start (north end of a
+// longitude line, west end of a latitude line) and at its end; nodata leaves
+// the entry out.
+struct LineEnds {
+  float start;
+  float end;
+};
+
+// What the combination of a block of rows found; add_rows puts blocks
+// together in row order.
+struct CombinedRows {
+  int32_t nodes_without_value = 0;
+  float max_z = nodata;  // nodata when no node of the rows has a value
+  float min_z = nodata;
+};
+void add_rows(CombinedRows& total, const CombinedRows& next);
+
+// A grid prepared for a contour set: the settings checked, the contour
+// values scanned and the set indexed, once. Errors as for grid().
+class Gridding {
+ public:
+  Gridding(const ContourSet& contours, const GridSpec& spec);
+  ~Gridding();
+  Gridding(Gridding&&) noexcept;
+  Gridding& operator=(Gridding&&) noexcept;
+
+  const GridSpec& spec() const;
+  float data_max_z() const;  // the contour values' range
+  float data_min_z() const;
+
+  // The whole run, as grid().
+  GridResult run(const Progress& progress = {}) const;
+
+  // The border entries of every longitude line (cols entries), from the
+  // upper and lower latitude edges; empty without spec.border.
+  std::vector<LineEnds> longitude_border() const;
+  // Those of every latitude line (rows entries), from the left and right
+  // longitude edges; empty without spec.border.
+  std::vector<LineEnds> latitude_border() const;
+
+  // Longitude lines first .. end - 1 into out, rows x (end - first) samples:
+  // out[r * (end - first) + (i - first)] is the node of row r on line i.
+  // border: longitude_border() (ignored without spec.border). Returns the
+  // isopleth violations of the lines.
+  int32_t longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+                          PassSample* out, const Progress& progress = {}) const;
+  // Latitude lines first .. end - 1 into out, (end - first) x cols samples:
+  // out[(j - first) * cols + c] is the node of column c on line j.
+  // border: latitude_border().
+  int32_t latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+                         PassSample* out, const Progress& progress = {}) const;
+  // Rows first .. end - 1 of the grid from both passes' samples of those
+  // rows ((end - first) x cols each, in row order) into values and image
+  // ((end - first) x cols each).
+  CombinedRows combine_rows(int64_t first, int64_t end, const PassSample* longitude,
+                            const PassSample* latitude, float* values, uint8_t* image) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvane

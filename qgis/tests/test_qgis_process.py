@@ -1,0 +1,323 @@
+"""kelvane:contourstodem run headless by QGIS's qgis_process.bin.
+
+Each run starts QGIS with a private profile that holds the plugin and enables
+it; the expected grids come from the kelvane module itself, called here on the
+same contour lines read with OGR, for the nodes that the raster declares."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+from osgeo import gdal, ogr, osr
+
+import kelvane
+
+gdal.UseExceptions()
+ogr.UseExceptions()
+osr.UseExceptions()
+
+QGIS_PROCESS = os.environ["KELVANE_TEST_QGIS_PROCESS"]
+PLUGIN_DIR = Path(os.environ["KELVANE_TEST_PLUGIN_DIR"])
+MODULE_DIR = os.environ["KELVANE_TEST_MODULE_DIR"]
+SOURCE_DIR = Path(os.environ["KELVANE_TEST_SOURCE_DIR"])
+BUILD_DIR = Path(os.environ["KELVANE_TEST_BUILD_DIR"])
+CMAKE = os.environ["KELVANE_TEST_CMAKE"]
+EXAMPLE = SOURCE_DIR / "examples/luxembourg_contours.gpkg"
+PLUGIN = "kelvane_processing"
+ALGORITHM = "kelvane:contourstodem"
+
+
+def make_profile(root, plugin_dir=PLUGIN_DIR):
+    """A QGIS configuration directory whose default profile has the plugin
+    (unless plugin_dir is None) and enables it."""
+    profile = root / "profiles/default"
+    (profile / "QGIS").mkdir(parents=True)
+    (profile / "QGIS/QGIS3.ini").write_text(f"[PythonPlugins]\n{PLUGIN}=true\n")
+    if plugin_dir is not None:
+        shutil.copytree(plugin_dir, profile / "python/plugins" / PLUGIN)
+    return root
+
+
+class Qgis:
+    def __init__(self, root, config, extra_env=None):
+        runtime = root / "runtime"
+        runtime.mkdir(mode=0o700)
+        home = root / "home"
+        home.mkdir()
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update(QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=str(runtime),
+                        QGIS_CUSTOM_CONFIG_PATH=str(config), HOME=str(home),
+                        PYTHONPATH=MODULE_DIR, **(extra_env or {}))
+
+    def __call__(self, *args):
+        r = subprocess.run([QGIS_PROCESS, *map(str, args)], env=self.env, capture_output=True,
+                           text=True, stdin=subprocess.DEVNULL, timeout=300)
+        r.log = r.stdout + r.stderr
+        return r
+
+    def run(self, **parameters):
+        return self("run", ALGORITHM, "--", *(f"{k}={v}" for k, v in parameters.items()))
+
+
+@pytest.fixture(scope="module")
+def qgis(tmp_path_factory):
+    root = tmp_path_factory.mktemp("qgis")
+    return Qgis(root, make_profile(root / "config"))
+
+
+def read_lines(path, field, factor=1):
+    """Every line string of the first layer, in WGS 84, as float32 (latitude,
+    longitude) arrays, with the field's value times factor as int32."""
+    ds = ogr.Open(str(path))  # the layer lives as long as its data set
+    layer = ds.GetLayer(0)
+    wgs84 = osr.SpatialReference()
+    wgs84.ImportFromEPSG(4326)
+    wgs84.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    crs = layer.GetSpatialRef()
+    crs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    transform = None if crs.IsSame(wgs84) else osr.CoordinateTransformation(crs, wgs84)
+    lines, values = [], []
+    for feature in layer:
+        geometry = feature.GetGeometryRef().Clone()
+        if transform is not None:
+            geometry.Transform(transform)
+        parts = [geometry.GetGeometryRef(i) for i in range(geometry.GetGeometryCount())] \
+            if geometry.GetGeometryCount() else [geometry]
+        for part in parts:
+            xy = np.array(part.GetPoints(), dtype=np.float64)[:, :2]
+            lines.append(np.ascontiguousarray(xy[:, ::-1], dtype=np.float32))
+            values.append(int(round(feature.GetField(field) * factor)))
+    return lines, np.array(values, dtype=np.int32)
+
+
+def raster(path):
+    ds = gdal.Open(str(path))
+    band = ds.GetRasterBand(1)
+    crs = osr.SpatialReference(wkt=ds.GetProjection())
+    return dict(values=band.ReadAsArray(), nodata=band.GetNoDataValue(),
+                geotransform=ds.GetGeoTransform(), epsg=crs.GetAuthorityCode(None),
+                type=band.DataType, driver=ds.GetDriver().ShortName)
+
+
+def expected_grid(lines, values, geotransform, rows, cols, **options):
+    """kelvane.grid at the nodes that a geotransform puts at pixel centres."""
+    west, dlon, _, north, _, neg_dlat = geotransform
+    return kelvane.grid(lines, values, north + neg_dlat / 2, west + dlon / 2, -neg_dlat, dlon,
+                        rows, cols, exact_positions=True, **options)
+
+
+def assert_same_floats(got, want):
+    assert got.shape == want.shape
+    assert got.dtype == np.float32 and want.dtype == np.float32
+    differ = got.view(np.uint32) != want.view(np.uint32)
+    assert not differ.any(), (f"{int(differ.sum())} of {got.size} nodes differ, first at "
+                              f"{np.argwhere(differ)[0]}: {got[differ][0]} != {want[differ][0]}")
+
+
+def test_example_grid_equals_the_module_grid_at_its_nodes(qgis, tmp_path):
+    out = tmp_path / "lux.tif"
+    r = qgis.run(INPUT=EXAMPLE, FIELD="elev", OUTPUT=out)
+    assert r.returncode == 0, r.log
+    got = raster(out)
+    assert got["driver"] == "GTiff" and got["type"] == gdal.GDT_Float32
+    assert got["epsg"] == "4326" and got["nodata"] == -9999.0
+    # The lines' extent, 5.75 49.45 6.520343 50.177381, in cells of the
+    # default 1/100 of its longer side, 0.0077: as many as fit, rounded.
+    rows, cols = got["values"].shape
+    assert (rows, cols) == (94, 100)
+    assert got["geotransform"] == pytest.approx((5.75, 0.0077, 0, 50.177381, 0, -0.0077),
+                                                abs=1e-6)
+
+    lines, values = read_lines(EXAMPLE, "elev")
+    want = expected_grid(lines, values, got["geotransform"], rows, cols)
+    assert tuple(want.geotransform) == pytest.approx(got["geotransform"], abs=1e-12)
+    assert_same_floats(got["values"], want.values)
+    missing = int((want.values == -9999.0).sum())
+    assert 0 < missing < rows * cols
+    assert f"Nodes without value: {missing} of {rows * cols}\n" in r.stdout
+    assert (f"Isopleth violations: {want.longitude_violations} in the longitude pass, "
+            f"{want.latitude_violations} in the latitude pass\n") in r.stdout
+
+
+@pytest.fixture(scope="module")
+def utm_layer(tmp_path_factory):
+    """A piece of the example in UTM zone 32N, one multi-line feature per
+    contour, the elevations in decametres (17.5 for 175 m) in a field and in
+    the points' Z."""
+    path = tmp_path_factory.mktemp("utm") / "utm.gpkg"
+    example = ogr.Open(str(EXAMPLE))
+    source = example.GetLayer(0)
+    source.SetSpatialFilterRect(5.95, 49.6, 6.2, 49.8)
+    utm = osr.SpatialReference()
+    utm.ImportFromEPSG(32632)
+    wgs84 = source.GetSpatialRef()
+    for s in (utm, wgs84):
+        s.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    transform = osr.CoordinateTransformation(wgs84, utm)
+    by_elevation = {}
+    for feature in source:
+        elevation = feature.GetField("elev")
+        multi = by_elevation.setdefault(elevation, ogr.Geometry(ogr.wkbMultiLineString25D))
+        line = feature.GetGeometryRef().Clone()
+        line.Transform(transform)
+        line.Set3D(True)
+        for i in range(line.GetPointCount()):
+            line.SetPoint(i, line.GetX(i), line.GetY(i), elevation / 10)
+        multi.AddGeometry(line)
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(path))
+    layer = ds.CreateLayer("contours_utm", utm, ogr.wkbMultiLineString25D)
+    layer.CreateField(ogr.FieldDefn("elev_dam", ogr.OFTReal))
+    for elevation, multi in sorted(by_elevation.items()):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("elev_dam", elevation / 10)
+        feature.SetGeometry(multi)
+        layer.CreateFeature(feature)
+    ds = None
+    assert any(m.GetGeometryCount() > 1 for m in by_elevation.values())
+    return path
+
+
+def test_projected_layer_with_decimals_and_a_target_crs(qgis, utm_layer, tmp_path):
+    # An extent given in the layer's CRS, a pixel size, a spline border.
+    common = dict(INPUT=utm_layer,
+                  EXTENT="285000,295000,5502000,5512000 [EPSG:32632]", PIXEL_SIZE=0.002,
+                  BORDER=1, FLEXIBILITY=0.8)
+    out = tmp_path / "utm_degrees.tif"
+    r = qgis.run(OUTPUT=out, FIELD="elev_dam", **common)
+    assert r.returncode == 0, r.log
+    got = raster(out)
+    assert got["epsg"] == "4326" and got["nodata"] == -9999.0
+    rows, cols = got["values"].shape
+    # The extent's corners lie at 6.0170 to 6.1608 E, 49.6322 to 49.7255 N
+    # in WGS 84: about 72 x 47 cells of 0.002 degrees.
+    west, dlon, _, north, _, neg_dlat = got["geotransform"]
+    assert (dlon, -neg_dlat) == pytest.approx((0.002, 0.002), rel=1e-7)
+    assert (west, north) == pytest.approx((6.0170, 49.7255), abs=2e-3)
+    assert abs(cols - 72) <= 1 and abs(rows - 47) <= 1
+
+    # Gridded as the elevations times 10, the example's metres, and divided
+    # back into decametres.
+    lines, values = read_lines(utm_layer, "elev_dam", factor=10)
+    want = expected_grid(lines, values, got["geotransform"], rows, cols, flex=0.8, border=True)
+    in_units = np.where(want.values == -9999.0, np.float32(-9999.0),
+                        (want.values.astype(np.float64) / 10).astype(np.float32))
+    assert_same_floats(got["values"], in_units)
+    assert "x 10" in r.stdout
+
+    # The same grid from the Z values, warped into the layer's CRS.
+    warped = tmp_path / "utm_metres.tif"
+    r = qgis.run(OUTPUT=warped, USE_Z=1, TARGET_CRS="EPSG:32632", **common)
+    assert r.returncode == 0, r.log
+    got_warped = raster(warped)
+    assert got_warped["epsg"] == "32632" and got_warped["nodata"] == -9999.0
+    reference = gdal.Warp("", str(out), format="MEM", dstSRS="EPSG:32632",
+                          resampleAlg="bilinear", srcNodata=-9999, dstNodata=-9999)
+    assert got_warped["geotransform"] == pytest.approx(reference.GetGeoTransform(), abs=1e-6)
+    assert_same_floats(got_warped["values"], reference.GetRasterBand(1).ReadAsArray())
+
+
+@pytest.fixture(scope="module")
+def point_layer(tmp_path_factory):
+    path = tmp_path_factory.mktemp("points") / "points.gpkg"
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(path))
+    crs = osr.SpatialReference()
+    crs.ImportFromEPSG(4326)
+    layer = ds.CreateLayer("spot_heights", crs, ogr.wkbPoint)
+    layer.CreateField(ogr.FieldDefn("elev", ogr.OFTReal))
+    for x, y, z in ((6.0, 49.6, 300.0), (6.1, 49.7, 350.0)):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("elev", z)
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(f"POINT ({x} {y})"))
+        layer.CreateFeature(feature)
+    ds = None
+    return path
+
+
+@pytest.mark.parametrize("case, parameters, message", [
+    ("point layer", dict(FIELD="elev"), "holds Point geometries; contours are lines"),
+    ("missing field", dict(INPUT=EXAMPLE, FIELD="height"),
+     "has no field 'height' (its fields: 'fid', 'ID', 'elev')"),
+    ("extent off the data", dict(INPUT=EXAMPLE, FIELD="elev", EXTENT="0,1,0,1 [EPSG:4326]"),
+     "misses the contour lines"),
+])
+def test_failures_are_processing_errors_that_leave_no_output(
+        qgis, point_layer, tmp_path, case, parameters, message):
+    parameters.setdefault("INPUT", point_layer)
+    out_dir = tmp_path / "out"
+    out_dir.mkdir()
+    r = qgis.run(OUTPUT=out_dir / "dem.tif", **parameters)
+    assert r.returncode != 0, r.log
+    assert message in r.log
+    assert list(out_dir.iterdir()) == []
+
+
+PARAMETERS = ("INPUT", "FIELD", "USE_Z", "EXTENT", "PIXEL_SIZE", "COLUMNS", "ROWS", "FLEXIBILITY",
+              "BORDER", "CLAMP", "STEPPED_POSITIONS", "TARGET_CRS", "RESAMPLING", "OPTIONS",
+              "THREADS", "OUTPUT")
+
+
+def test_installed_plugin_is_enabled_and_describes_its_parameters(tmp_path):
+    prefix = tmp_path / "prefix"
+    subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix, "--component",
+                    "qgis_plugin"], check=True, capture_output=True)
+    plugins = prefix / "share/qgis/python/plugins"
+    assert (plugins / PLUGIN / "metadata.txt").is_file()
+    # A bare profile that does not know the plugin: enable it as the README
+    # says, from the plugin path that the installation filled.
+    config = tmp_path / "config"
+    config.mkdir()
+    qgis = Qgis(tmp_path, config, {"QGIS_PLUGINPATH": str(plugins)})
+    enabled = qgis("plugins", "enable", PLUGIN)
+    assert enabled.returncode == 0, enabled.log
+    r = qgis("help", ALGORITHM)
+    assert r.returncode == 0, r.log
+    described = {}
+    for line in r.stdout.splitlines():
+        name, sep, description = line.partition(": ")
+        if sep and name in PARAMETERS:
+            described[name] = description.strip()
+    assert sorted(described) == sorted(PARAMETERS), r.stdout
+    assert all(len(d) > 2 for d in described.values()), described
+    assert "Contours to DEM" in r.stdout
+
+
+@pytest.fixture(scope="module")
+def qgis_in_process(tmp_path_factory):
+    """QGIS started in this process, for a run whose feedback the test
+    drives."""
+    from qgis.core import QgsApplication
+
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+    runtime = tmp_path_factory.mktemp("runtime")
+    runtime.chmod(0o700)
+    os.environ["XDG_RUNTIME_DIR"] = str(runtime)
+    os.environ["QGIS_CUSTOM_CONFIG_PATH"] = str(tmp_path_factory.mktemp("config"))
+    app = QgsApplication([], False)
+    app.initQgis()
+    yield app
+    app.exitQgis()
+
+
+@pytest.mark.parametrize("cancel_at", [0, 10.5, 90.5], ids=["reading", "gridding", "writing"])
+def test_cancel_stops_the_run_and_leaves_no_output(qgis_in_process, tmp_path, cancel_at):
+    from qgis.core import QgsProcessingContext, QgsProcessingFeedback
+
+    from kelvane_processing.contours_to_dem import ContoursToDem
+
+    class CancelAt(QgsProcessingFeedback):
+        def setProgress(self, progress):
+            super().setProgress(progress)
+            if progress >= cancel_at:
+                self.cancel()
+
+    algorithm = ContoursToDem()
+    algorithm.initAlgorithm()
+    feedback = CancelAt()
+    out = tmp_path / "dem.tif"
+    results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
+                                QgsProcessingContext(), feedback)
+    assert feedback.isCanceled() and not ok and results == {}
+    assert list(tmp_path.iterdir()) == []

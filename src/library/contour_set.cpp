@@ -1,0 +1,83 @@
+// The contour set in memory and its data set files.
+#include <cmath>
+#include <string>
+
+#include "input/contour_files.h"
+#include "input/contour_loader.h"
+#include "input/dataset_writer.h"
+#include "kelvane/kelvane.h"
+
+namespace kelvane {
+
+namespace {
+
+LineBox box_of(const LatLon* points, size_t count) {
+  if (count == 0) return {0.0f, 0.0f, 0.0f, 0.0f};
+  LineBox b{points[0].lon, points[0].lon, points[0].lat, points[0].lat};
+  for (size_t k = 0; k < count; ++k) {
+    if (points[k].lon < b.lon_min) b.lon_min = points[k].lon;
+    if (points[k].lon > b.lon_max) b.lon_max = points[k].lon;
+    if (points[k].lat < b.lat_min) b.lat_min = points[k].lat;
+    if (points[k].lat > b.lat_max) b.lat_max = points[k].lat;
+  }
+  return b;
+}
+
+}  // namespace
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
+  add_line(value, points, count, box_of(points, count));
+}
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {
+  for (size_t k = 0; k < count; ++k)
+    if (!std::isfinite(points[k].lat) || !std::isfinite(points[k].lon))
+      throw Error(ErrorKind::data_set,
+                  "Contour line " + std::to_string(lines_.size()) +
+                      " has a point whose coordinates are not finite numbers.\n");
+  lines_.push_back({value, box, points_.size(), count});
+  points_.insert(points_.end(), points, points + count);
+}
+
+ContourSet read_contour_set(const std::string& base) {
+  ContourFileSet files;
+  open_contour_files(base, files);
+  ContourData data;
+  std::string error;
+  if (!load_contour_data(files, data, &error)) throw Error(ErrorKind::data_set, error);
+  ContourSet set;
+  std::vector<LatLon> points;
+  for (const ContourDataLine& line : data.lines) {
+    points.resize(size_t(line.vertex_count));
+    for (size_t k = 0; k < points.size(); ++k) {
+      const ContourVertex& v = data.vertices[size_t(line.first_vertex) + k];
+      points[k] = {v.lat, v.lon};
+    }
+    set.add_line(line.attribute, points.data(), points.size(),
+                 {line.lon_min, line.lon_max, line.lat_min, line.lat_max});
+  }
+  return set;
+}
+
+void write_contour_set(const std::string& base, const ContourSet& contours) {
+  if (contours.line_count() > size_t(max_data_set_lines))
+    throw Error(ErrorKind::data_set,
+                "too many contour lines: " + std::to_string(contours.line_count()) +
+                    " (the data set holds " + std::to_string(max_data_set_lines) + " at most)\n");
+  std::vector<ContourLine> lines(contours.line_count());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const size_t n = contours.point_count(k);
+    if (n > size_t(max_line_points))
+      throw Error(ErrorKind::data_set, "contour line " + std::to_string(k) + " has " +
+                                           std::to_string(n) + " points (a line holds " +
+                                           std::to_string(max_line_points) + " at most)\n");
+    lines[k].attribute = contours.value(k);
+    lines[k].points.resize(n);
+    for (size_t j = 0; j < n; ++j)
+      lines[k].points[j] = {contours.points(k)[j].lat, contours.points(k)[j].lon};
+  }
+  std::string error;
+  if (!write_contour_data_set(base, lines, &error)) throw Error(ErrorKind::output, error + "\n");
+}
+
+}  // namespace kelvane

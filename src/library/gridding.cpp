@@ -1,0 +1,481 @@
+// The library's gridding: the program's pipeline over an index of a contour
+// set in memory, with the passes in memory or in a private work directory,
+// whole or by ranges of grid lines.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/error.h"
+#include "core/grid_settings.h"
+#include "interp/contour_index.h"
+#include "kelvane/kelvane.h"
+#include "kelvane_version.h"
+#include "library/work_directory.h"
+#include "pipeline/border.h"
+#include "pipeline/combine.h"
+#include "pipeline/driver.h"
+#include "pipeline/latitude_pass.h"
+#include "pipeline/longitude_pass.h"
+#include "pipeline/pass_store.h"
+#include "pipeline/pipeline_state.h"
+
+namespace kelvane {
+
+static_assert(nodata == MISSING_DATA_VALUE);
+static_assert(sizeof(PassSample) == sizeof(NodeSample));
+
+const char* library_version() {
+  return KELVANE_VERSION;
+}
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& problem) {
+  throw Error::framed(ErrorKind::settings, problem);
+}
+
+std::string number_text(float v) {
+  return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+}
+
+// The grid's settings from the description, refused as the program refuses
+// them.
+GridSettings settings_of(const GridSpec& spec) {
+  GridSettings s;
+  s.upper_left_lat = spec.north;
+  s.upper_left_lon = spec.west;
+  s.dlat = spec.dlat;
+  s.dlon = spec.dlon;
+  s.nlat = spec.rows;
+  s.nlon = spec.cols;
+  s.flex = spec.flex;
+  s.lower_right_lat =
+      float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
+  s.lower_right_lon =
+      float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
+
+  const struct {
+    const char* name;
+    float value;
+  } numbers[] = {{"north", spec.north},
+                 {"west", spec.west},
+                 {"dlat", spec.dlat},
+                 {"dlon", spec.dlon},
+                 {"flex", spec.flex}};
+  for (const auto& n : numbers)
+    if (!std::isfinite(n.value))
+      refuse(std::string("The ") + n.name + " argument '" + number_text(n.value) +
+             "' is not a finite number.");
+  if (s.nlat < 1 || s.nlon < 1)
+    refuse("The grid needs at least one latitude line and one longitude line (nlat = " +
+           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").");
+  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
+    refuse("The grid may have at most " + std::to_string(max_grid_lines) +
+           " lines in each direction (nlat = " + std::to_string(s.nlat) +
+           ", nlon = " + std::to_string(s.nlon) + ").");
+  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
+    refuse("The grid's lower-right corner lies beyond the range of the numbers it is held in.");
+  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
+    refuse("The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
+           std::to_string(s.lower_right_lat) + ", beyond a pole.");
+  if (s.dlat == 0.0f && s.nlat > 1)
+    refuse("A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
+           " latitude lines in one place.");
+  if (s.dlon == 0.0f && s.nlon > 1)
+    refuse("A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
+           " longitude lines in one place.");
+  return s;
+}
+
+// The scan of the contour values, as the program scans the attribute file:
+// the range into s and the attribute step returned.
+int32_t scan_values(const ContourSet& contours, GridSettings& s) {
+  if (contours.line_count() == 0)
+    throw Error(ErrorKind::data_set, "No contour value: the contour set holds no line.\n");
+  constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
+  const int32_t first = contours.value(0);
+  int32_t max = first, min = first;
+  int32_t step = no_attribute_step;
+  for (size_t k = 0; k < contours.line_count(); ++k) {
+    const int32_t v = contours.value(k);
+    if (v == missing_attribute)
+      throw Error(ErrorKind::data_set,
+                  "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
+    if (v > max) max = v;
+    if (v < min) min = v;
+    const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;
+    if (d > 0 && d < step) step = int32_t(d);
+  }
+  s.max_z = float(max);
+  s.min_z = float(min);
+  return step;
+}
+
+// The set as the index takes it: lines in order, their points line after line.
+ContourData data_of(const ContourSet& contours) {
+  if (contours.total_points() > size_t(INT32_MAX))
+    throw Error(ErrorKind::data_set,
+                "The contour set holds " + std::to_string(contours.total_points()) +
+                    " points; a set holds " + std::to_string(INT32_MAX) + " at most.\n");
+  ContourData data;
+  data.lines.resize(contours.line_count());
+  data.vertices.reserve(contours.total_points());
+  for (size_t k = 0; k < contours.line_count(); ++k) {
+    const LineBox& b = contours.box(k);
+    ContourDataLine& line = data.lines[k];
+    line.attribute = contours.value(k);
+    line.lon_min = b.lon_min;
+    line.lon_max = b.lon_max;
+    line.lat_min = b.lat_min;
+    line.lat_max = b.lat_max;
+    line.first_vertex = int32_t(data.vertices.size());
+    line.vertex_count = int32_t(contours.point_count(k));
+    for (size_t j = 0; j < contours.point_count(k); ++j)
+      data.vertices.push_back({contours.points(k)[j].lat, contours.points(k)[j].lon});
+  }
+  return data;
+}
+
+int thread_count(int requested) {
+  if (requested > 0) return requested;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? int(cores) : 1;
+}
+
+uint64_t memory_budget(uint64_t requested) {
+  if (requested > 0) return requested;
+  if (const char* v = std::getenv("KELVANE_MEMORY_BUDGET")) {
+    const long long n = std::atoll(v);
+    if (n > 0) return uint64_t(n);
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) / 2 : uint64_t(1) << 30;
+}
+
+// The pipeline's observer for a caller's progress function: the run's
+// stages are given parts of the way from 0 to 1 by their work, and the
+// function is called at their starts and then as the rate of Progress says.
+class ProgressReport final : public PipelineObserver {
+ public:
+  // whole: the stages of a whole run; otherwise the one stage of a part.
+  ProgressReport(const Progress& function, bool whole) : function_(function), whole_(whole) {}
+
+  void phase(Phase p) override {
+    if (p == Phase::making_border) report(position_, Stage::border, true);
+  }
+
+  void progress_begin(const char* stage, int64_t total) override {
+    const std::string name = stage;
+    stage_ = name == "longitude lines"  ? Stage::longitude_lines
+             : name == "latitude lines" ? Stage::latitude_lines
+                                        : Stage::combining;
+    // The two passes evaluate every node, the combination only adds them up.
+    if (!whole_)
+      base_ = 0.0, end_ = 1.0;
+    else if (stage_ == Stage::longitude_lines)
+      base_ = 0.0, end_ = 0.48;
+    else if (stage_ == Stage::latitude_lines)
+      base_ = 0.48, end_ = 0.96;
+    else
+      base_ = 0.96, end_ = 1.0;
+    total_ = std::max<int64_t>(total, 1);
+    report(base_, stage_, true);
+  }
+
+  void progress(int64_t done) override {
+    const double part = double(done) / double(total_);
+    report(done >= total_ ? end_ : base_ + (end_ - base_) * part, stage_, false);
+  }
+
+  void end() { report(1.0, stage_, true); }
+
+ private:
+  void report(double fraction, Stage stage, bool always) {
+    position_ = fraction;
+    if (!function_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (called_ && fraction == reported_ && stage == reported_stage_) return;
+    if (!always && fraction - reported_ < 0.01 &&
+        now - reported_at_ < std::chrono::milliseconds(100))
+      return;
+    called_ = true;
+    reported_ = fraction;
+    reported_stage_ = stage;
+    reported_at_ = now;
+    if (!function_(fraction, stage)) throw cancelled();
+  }
+
+  static Error cancelled() {
+    return Error::framed(ErrorKind::cancelled, "The run was stopped by its progress function.");
+  }
+
+  Progress function_;
+  bool whole_;
+  Stage stage_ = Stage::border;
+  bool called_ = false;
+  Stage reported_stage_ = Stage::border;
+  double base_ = 0.0, end_ = 1.0, position_ = 0.0, reported_ = 0.0;
+  int64_t total_ = 1;
+  std::chrono::steady_clock::time_point reported_at_ = std::chrono::steady_clock::now();
+};
+
+// A caller's array of pass samples as a store: written into, or read from.
+class SampleArray final : public PassStore {
+ public:
+  explicit SampleArray(PassSample* records) : out_(records) {}
+  SampleArray(const PassSample* records, size_t count) : in_(records), count_(count) {}
+
+  void write(int64_t first, const NodeSample* samples, size_t count) override {
+    for (size_t k = 0; k < count; ++k)
+      out_[size_t(first) + k] = {samples[k].z, samples[k].distance};
+  }
+  size_t read(NodeSample* out, size_t count) override {
+    const size_t n = std::min(count, count_ - next_);
+    for (size_t k = 0; k < n; ++k) out[k] = {in_[next_ + k].z, in_[next_ + k].distance};
+    next_ += n;
+    return n;
+  }
+  std::string name() const override { return "memory"; }
+
+ private:
+  PassSample* out_ = nullptr;
+  const PassSample* in_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;
+};
+
+BorderTable table_of(const std::vector<LineEnds>& ends) {
+  BorderTable t{true, std::vector<BorderEntries>(ends.size())};
+  for (size_t i = 0; i < ends.size(); ++i) t.records[i] = {ends[i].start, ends[i].end};
+  return t;
+}
+
+std::vector<LineEnds> ends_of(const BorderTable& t) {
+  std::vector<LineEnds> ends(t.records.size());
+  for (size_t i = 0; i < ends.size(); ++i) ends[i] = {t.records[i].first, t.records[i].second};
+  return ends;
+}
+
+void check_range(const char* what, int64_t first, int64_t end, int64_t lines) {
+  if (first < 0 || first > end || end > lines)
+    refuse(std::string("The ") + what + " " + std::to_string(first) + " to " + std::to_string(end) +
+           " are not a range of the grid's " + std::to_string(lines) + " " + what + ".");
+}
+
+// The stop of a run whose progress function asked for it: the pipeline's own
+// stop (an Error without text) carries the library's message.
+template <typename F>
+auto with_cancel_message(F&& f) {
+  try {
+    return f();
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::cancelled && e.text().empty())
+      throw Error::framed(ErrorKind::cancelled, "The run was stopped by its progress function.");
+    throw;
+  }
+}
+
+}  // namespace
+
+void add_rows(CombinedRows& total, const CombinedRows& next) {
+  CombinedGrid t{total.max_z, total.min_z, total.nodes_without_value};
+  add_combined_rows(t, CombinedGrid{next.max_z, next.min_z, next.nodes_without_value});
+  total = {t.coincided, t.max_z, t.min_z};
+}
+
+struct Gridding::Impl {
+  GridSpec spec;
+  GridSettings s;
+  GridOptions options;
+  int threads = 1;
+  ContourIndex index;
+
+  // A state for one call, with its own scratch, node buffer and observer.
+  void start(PipelineState& st, PipelineObserver& observer, size_t buffer_nodes) const {
+    start_pipeline_state(st, s, options, observer, nullptr, &index, threads, buffer_nodes);
+  }
+
+  void check_border(const std::vector<LineEnds>& border, int64_t lines, const char* what) const {
+    if (spec.border && int64_t(border.size()) != lines)
+      refuse("The border holds " + std::to_string(border.size()) + " entries for the grid's " +
+             std::to_string(lines) + " " + what + ".");
+  }
+};
+
+Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& g = *impl_;
+  g.spec = spec;
+  g.s = settings_of(spec);
+  g.options.attribute_step = scan_values(contours, g.s);
+  g.options.spline_border = spec.border ? 1 : 0;
+  g.options.IsoV = spec.clamp ? 1 : 0;
+  g.options.exact_positions = spec.exact_positions;
+  g.threads = thread_count(spec.threads);
+  g.index = build_contour_index(data_of(contours), g.threads);
+}
+
+Gridding::~Gridding() = default;
+Gridding::Gridding(Gridding&&) noexcept = default;
+Gridding& Gridding::operator=(Gridding&&) noexcept = default;
+
+const GridSpec& Gridding::spec() const {
+  return impl_->spec;
+}
+float Gridding::data_max_z() const {
+  return impl_->s.max_z;
+}
+float Gridding::data_min_z() const {
+  return impl_->s.min_z;
+}
+
+GridResult Gridding::run(const Progress& progress) const {
+  return with_cancel_message([&] {
+    const Impl& g = *impl_;
+    const GridSettings& s = g.s;
+    const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
+    GridResult result;
+    result.rows = s.nlat;
+    result.cols = s.nlon;
+    result.values.resize(nodes);
+    result.image.resize(nodes);
+    result.data_max_z = s.max_z;
+    result.data_min_z = s.min_z;
+    result.geotransform = {double(s.upper_left_lon) - double(s.dlon) / 2.0,
+                           double(s.dlon),
+                           0.0,
+                           double(s.upper_left_lat) + double(s.dlat) / 2.0,
+                           0.0,
+                           -double(s.dlat)};
+
+    // The passes in memory when they fit the budget, else in work files in a
+    // private directory, in chunks of the columns the budget holds.
+    const uint64_t budget = memory_budget(g.spec.memory_budget);
+    const bool in_memory = 2 * sizeof(NodeSample) * uint64_t(nodes) <= budget;
+    result.used_work_files = !in_memory;
+    std::unique_ptr<NodeSample[]> longitude_samples, latitude_samples;
+    std::unique_ptr<WorkDirectory> work;
+    std::unique_ptr<PassStore> longitude, latitude;
+    size_t buffer_nodes = 0;
+    if (in_memory) {
+      longitude_samples.reset(new NodeSample[nodes]);
+      latitude_samples.reset(new NodeSample[nodes]);
+      longitude = std::make_unique<PassMemory>(longitude_samples.get(), nodes);
+      latitude = std::make_unique<PassMemory>(latitude_samples.get(), nodes);
+    } else {
+      work = std::make_unique<WorkDirectory>(g.spec.work_directory);
+      longitude = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
+      latitude = std::make_unique<PassWorkFile>(work->file(latitude_work_file));
+      buffer_nodes =
+          size_t(std::clamp<uint64_t>(budget / sizeof(NodeSample), 1, default_node_buffer_nodes));
+    }
+
+    ProgressReport report(progress, true);
+    PipelineState st;
+    g.start(st, report, buffer_nodes);
+    BorderFile border{nullptr, {}};
+    BorderTable longitude_border, latitude_border;
+
+    longitude->start_writing();
+    if (g.spec.border) longitude_border = border_latitude_edges(st, border);
+    result.longitude_violations = longitude_pass(st, longitude_border, {0, s.nlon}, *longitude);
+    longitude->end_writing();
+
+    latitude->start_writing();
+    if (g.spec.border) latitude_border = border_longitude_edges(st, border);
+    result.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, *latitude);
+    latitude->end_writing();
+
+    longitude->start_reading();
+    latitude->start_reading();
+    GridMemory out(result.values.data(), result.image.data());
+    const CombinedGrid combined =
+        kelvane::combine_rows(st, {0, s.nlat}, *longitude, *latitude, out);
+    result.nodes_without_value = combined.coincided;
+    result.max_z = combined.max_z;
+    result.min_z = combined.min_z;
+    report.end();
+    return result;
+  });
+}
+
+std::vector<LineEnds> Gridding::longitude_border() const {
+  if (!impl_->spec.border) return {};
+  ProgressReport report({}, false);
+  PipelineState st;
+  impl_->start(st, report, 1);
+  BorderFile border{nullptr, {}};
+  return ends_of(border_latitude_edges(st, border));
+}
+
+std::vector<LineEnds> Gridding::latitude_border() const {
+  if (!impl_->spec.border) return {};
+  ProgressReport report({}, false);
+  PipelineState st;
+  impl_->start(st, report, 1);
+  BorderFile border{nullptr, {}};
+  return ends_of(border_longitude_edges(st, border));
+}
+
+int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+                                  PassSample* out, const Progress& progress) const {
+  const Impl& g = *impl_;
+  check_range("longitude lines", first, end, g.s.nlon);
+  g.check_border(border, g.s.nlon, "longitude lines");
+  return with_cancel_message([&] {
+    ProgressReport report(progress, false);
+    PipelineState st;
+    g.start(
+        st, report,
+        std::clamp(size_t(g.s.nlat) * size_t(end - first), size_t(1), default_node_buffer_nodes));
+    SampleArray store(out);
+    const int32_t violations =
+        longitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
+    report.end();
+    return violations;
+  });
+}
+
+int32_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+                                 PassSample* out, const Progress& progress) const {
+  const Impl& g = *impl_;
+  check_range("latitude lines", first, end, g.s.nlat);
+  g.check_border(border, g.s.nlat, "latitude lines");
+  return with_cancel_message([&] {
+    ProgressReport report(progress, false);
+    PipelineState st;
+    g.start(st, report, 1);
+    SampleArray store(out);
+    const int32_t violations =
+        latitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
+    report.end();
+    return violations;
+  });
+}
+
+CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample* longitude,
+                                    const PassSample* latitude, float* values,
+                                    uint8_t* image) const {
+  const Impl& g = *impl_;
+  check_range("rows", first, end, g.s.nlat);
+  ProgressReport report({}, false);
+  PipelineState st;
+  g.start(st, report, 1);
+  const size_t nodes = size_t(end - first) * size_t(g.s.nlon);
+  SampleArray a(longitude, nodes), b(latitude, nodes);
+  GridMemory out(values, image);
+  const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
+  return {c.coincided, c.max_z, c.min_z};
+}
+
+GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress) {
+  return Gridding(contours, spec).run(progress);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,125 @@
+// Where the passes put their node samples and where the combination reads
+// them back and puts the grid and the image: files for the program, memory
+// (or files in a private directory) for the library. Both roads carry the
+// same samples in the same order, so they end in the same bytes.
+//
+// A store holds the samples of one part of the grid in row order: record
+// r * width + c is the node of the part's row r and column c, width being the
+// part's number of columns (the whole grid's nlon for a whole pass).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/file_handle.h"
+#include "core/work_files.h"
+
+namespace kelvane {
+
+class PassStore {
+ public:
+  virtual ~PassStore() = default;
+
+  // Makes the store ready to take a pass (a work file is created).
+  virtual void start_writing() {}
+  // Stores count samples as records first, first + 1, ...
+  virtual void write(int64_t first, const NodeSample* samples, size_t count) = 0;
+  // The pass is complete and every sample stored (a work file is closed).
+  virtual void end_writing() {}
+  // Makes the store ready to be read from its first record.
+  virtual void start_reading() {}
+  // Reads the next count records into out; returns how many there were.
+  virtual size_t read(NodeSample* out, size_t count) = 0;
+  // The store as a short read names it.
+  virtual std::string name() const = 0;
+};
+
+// A pass's work file at path `name`: created with mode "wb", written by
+// seeking to each record that does not follow the last one written, closed,
+// then reopened with mode "rb" and read in order. Every failure is an Error
+// that names the file as given.
+class PassWorkFile final : public PassStore {
+ public:
+  explicit PassWorkFile(std::string name) : name_(std::move(name)) {}
+  // A work file that the run has claimed (core/work_files.h): written and
+  // read through its claim, never opened again by name.
+  PassWorkFile(RunFiles& files, RunFile which)
+      : name_(files.name(which)), files_(&files), which_(which) {}
+
+  void start_writing() override;
+  void write(int64_t first, const NodeSample* samples, size_t count) override;
+  void end_writing() override;
+  void start_reading() override;
+  size_t read(NodeSample* out, size_t count) override;
+  std::string name() const override { return name_; }
+
+ private:
+  std::string name_;
+  RunFiles* files_ = nullptr;  // the claim, or none: the file is opened by name
+  RunFile which_ = RunFile::longitude_work;
+  FileHandle file_;
+  int64_t position_ = 0;  // byte offset of the next write
+};
+
+// Samples in an array of `count` records that the caller owns.
+class PassMemory final : public PassStore {
+ public:
+  PassMemory(NodeSample* records, size_t count) : records_(records), count_(count) {}
+
+  void write(int64_t first, const NodeSample* samples, size_t count) override;
+  void start_reading() override { next_ = 0; }
+  size_t read(NodeSample* out, size_t count) override;
+  std::string name() const override { return "memory"; }
+
+ private:
+  NodeSample* records_;
+  size_t count_;
+  size_t next_ = 0;
+};
+
+// Where the combination puts the grid's values and the image's bytes, node
+// after node in row order.
+class GridSink {
+ public:
+  virtual ~GridSink() = default;
+  // Takes the next count nodes: their values and their image bytes.
+  virtual void write(const float* values, const uint8_t* image, size_t count) = 0;
+  // Every node is written (the files' buffers are flushed).
+  virtual void end() {}
+};
+
+// The grid and the image in two open files, named grid_name and image_name
+// in the messages of a failure.
+class GridFiles final : public GridSink {
+ public:
+  GridFiles(std::FILE* grid, std::string grid_name, std::FILE* image, std::string image_name)
+      : grid_(grid),
+        grid_name_(std::move(grid_name)),
+        image_(image),
+        image_name_(std::move(image_name)) {}
+
+  void write(const float* values, const uint8_t* image, size_t count) override;
+  void end() override;
+
+ private:
+  std::FILE* grid_;
+  std::string grid_name_;
+  std::FILE* image_;
+  std::string image_name_;
+};
+
+// The grid and the image in arrays that the caller owns, of at least as many
+// nodes as are written.
+class GridMemory final : public GridSink {
+ public:
+  GridMemory(float* values, uint8_t* image) : values_(values), image_(image) {}
+
+  void write(const float* values, const uint8_t* image, size_t count) override;
+
+ private:
+  float* values_;
+  uint8_t* image_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,361 @@
+// The extension module kelvane._kelvane: the library's contour sets, grids
+// and parts of runs for numpy arrays. The package kelvane (python/kelvane)
+// checks and shapes the arguments and wraps the results; this module takes
+// them as flat arrays:
+//   points  float32 (n, 2), latitude and longitude, every line's points in turn
+//   starts  int64 (lines + 1), line k's points are points[starts[k]:starts[k + 1]]
+//   values  int32 (lines), the lines' contour values
+// The computations run without the GIL; the progress function takes it for
+// its calls, which come on the calling thread.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include "kelvane/kelvane.h"
+
+namespace py = pybind11;
+using namespace kelvane;
+
+namespace {
+
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+using Int32Array = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
+using Int64Array = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
+
+PyObject* cancelled_type = nullptr;
+
+// An array that owns the vector's data, without a copy.
+template <typename T>
+py::array_t<T> array_of(std::vector<T>&& v, std::vector<py::ssize_t> shape) {
+  auto* held = new std::vector<T>(std::move(v));
+  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>(shape, held->data(), owner);
+}
+
+const char* stage_name(Stage stage) {
+  switch (stage) {
+    case Stage::border:
+      return "border";
+    case Stage::longitude_lines:
+      return "longitude lines";
+    case Stage::latitude_lines:
+      return "latitude lines";
+    case Stage::combining:
+      return "combining";
+  }
+  return "";
+}
+
+// The caller's progress callable (or None), and the Python exception that
+// stopped the run: Ctrl-C's KeyboardInterrupt, or one the callable raised.
+// Every call checks for signals, so Ctrl-C stops a run without a callable.
+class PythonProgress {
+ public:
+  explicit PythonProgress(py::object callable) : callable_(std::move(callable)) {}
+  ~PythonProgress() {
+    Py_XDECREF(type_);
+    Py_XDECREF(value_);
+    Py_XDECREF(traceback_);
+  }
+  PythonProgress(const PythonProgress&) = delete;
+  PythonProgress& operator=(const PythonProgress&) = delete;
+
+  // The library's progress function; called without the GIL.
+  Progress function() {
+    return [this](double fraction, Stage stage) { return call(fraction, stage); };
+  }
+
+  // With the GIL: sets the exception that stopped the run as the current
+  // Python error; false when none did.
+  bool restore_error() {
+    if (!type_) return false;
+    PyErr_Restore(type_, value_, traceback_);
+    type_ = value_ = traceback_ = nullptr;
+    return true;
+  }
+
+ private:
+  bool call(double fraction, Stage stage) {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) return keep_error();
+    if (callable_.is_none()) return true;
+    PyObject* answer = PyObject_CallFunction(callable_.ptr(), "ds", fraction, stage_name(stage));
+    if (!answer) return keep_error();
+    // None (a callable that returns nothing) goes on; False stops.
+    const int go_on = answer == Py_None ? 1 : PyObject_IsTrue(answer);
+    Py_DECREF(answer);
+    if (go_on < 0) return keep_error();
+    return go_on != 0;
+  }
+
+  bool keep_error() {
+    PyErr_Fetch(&type_, &value_, &traceback_);
+    return false;
+  }
+
+  py::object callable_;
+  PyObject* type_ = nullptr;
+  PyObject* value_ = nullptr;
+  PyObject* traceback_ = nullptr;
+};
+
+// Raises the Python exception of a library failure: ValueError for settings
+// that cannot make a grid, the exception that stopped a cancelled run (or
+// kelvane.Cancelled), RuntimeError for the rest; the message is the
+// program's.
+[[noreturn]] void raise(const Error& e, PythonProgress* progress) {
+  if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error())
+    throw py::error_already_set();
+  PyObject* type = e.kind() == ErrorKind::settings    ? PyExc_ValueError
+                   : e.kind() == ErrorKind::cancelled ? cancelled_type
+                                                      : PyExc_RuntimeError;
+  PyErr_SetString(type, e.what());
+  throw py::error_already_set();
+}
+
+// Runs f without the GIL, turning a library failure into its exception.
+template <typename F>
+auto without_gil(PythonProgress* progress, F&& f) {
+  try {
+    py::gil_scoped_release release;
+    return f();
+  } catch (const Error& e) {
+    raise(e, progress);
+  }
+}
+
+ContourSet contour_set(const FloatArray& points, const Int64Array& starts,
+                       const Int32Array& values) {
+  const size_t lines = size_t(values.size());
+  if (points.ndim() != 2 || points.shape(1) != 2 || starts.ndim() != 1 ||
+      size_t(starts.size()) != lines + 1)
+    throw py::value_error("the contour arrays do not fit together");
+  const auto* p = reinterpret_cast<const LatLon*>(points.data());
+  const int64_t* s = starts.data();
+  const int32_t* v = values.data();
+  const int64_t total = int64_t(points.shape(0));
+  for (size_t k = 0; k < lines; ++k)
+    if (s[k] < 0 || s[k] > s[k + 1] || s[k + 1] > total)
+      throw py::value_error("the contour arrays do not fit together");
+  return without_gil(nullptr, [&] {
+    ContourSet set;
+    for (size_t k = 0; k < lines; ++k) set.add_line(v[k], p + s[k], size_t(s[k + 1] - s[k]));
+    return set;
+  });
+}
+
+GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
+                   float flex, bool border, bool clamp, bool exact_positions, int threads) {
+  GridSpec spec;
+  spec.north = north;
+  spec.west = west;
+  spec.dlat = dlat;
+  spec.dlon = dlon;
+  spec.rows = rows;
+  spec.cols = cols;
+  spec.flex = flex;
+  spec.border = border;
+  spec.clamp = clamp;
+  spec.exact_positions = exact_positions;
+  spec.threads = threads;
+  return spec;
+}
+
+py::dict result_dict(GridResult&& r) {
+  py::dict d;
+  const std::vector<py::ssize_t> shape{r.rows, r.cols};
+  d["values"] = array_of(std::move(r.values), shape);
+  d["image"] = array_of(std::move(r.image), shape);
+  d["rows"] = r.rows;
+  d["cols"] = r.cols;
+  d["longitude_violations"] = r.longitude_violations;
+  d["latitude_violations"] = r.latitude_violations;
+  d["nodes_without_value"] = r.nodes_without_value;
+  d["max_z"] = r.max_z;
+  d["min_z"] = r.min_z;
+  d["data_max_z"] = r.data_max_z;
+  d["data_min_z"] = r.data_min_z;
+  const auto& g = r.geotransform;
+  d["geotransform"] = py::make_tuple(g[0], g[1], g[2], g[3], g[4], g[5]);
+  d["used_work_files"] = r.used_work_files;
+  return d;
+}
+
+py::tuple rows_tuple(const CombinedRows& c) {
+  return py::make_tuple(c.nodes_without_value, c.max_z, c.min_z);
+}
+
+CombinedRows rows_of(const py::tuple& t) {
+  if (t.size() != 3) throw py::value_error("a combination's counts are three numbers");
+  return {t[0].cast<int32_t>(), t[1].cast<float>(), t[2].cast<float>()};
+}
+
+std::vector<LineEnds> border_of(const py::object& border, size_t lines) {
+  if (border.is_none()) return {};
+  const FloatArray a = FloatArray::ensure(border);
+  if (!a || a.ndim() != 2 || a.shape(1) != 2 || size_t(a.shape(0)) != lines)
+    throw py::value_error("the border is an array of shape (" + std::to_string(lines) +
+                          ", 2), from longitude_border() or latitude_border()");
+  std::vector<LineEnds> ends(lines);
+  for (size_t i = 0; i < lines; ++i) ends[i] = {a.at(i, 0), a.at(i, 1)};
+  return ends;
+}
+
+py::object border_array(std::vector<LineEnds>&& ends) {
+  if (ends.empty()) return py::none();
+  std::vector<float> flat;
+  flat.reserve(2 * ends.size());
+  for (const LineEnds& e : ends) {
+    flat.push_back(e.start);
+    flat.push_back(e.end);
+  }
+  const py::ssize_t n = py::ssize_t(ends.size());
+  return array_of(std::move(flat), {n, 2});
+}
+
+py::array_t<float> samples_array(std::vector<PassSample>&& samples, py::ssize_t rows,
+                                 py::ssize_t cols) {
+  std::vector<float> flat(2 * samples.size());
+  for (size_t k = 0; k < samples.size(); ++k) {
+    flat[2 * k] = samples[k].z;
+    flat[2 * k + 1] = samples[k].distance;
+  }
+  return array_of(std::move(flat), {rows, cols, 2});
+}
+
+// Samples handed back to the combination: float32 (rows, cols, 2).
+std::vector<PassSample> samples_of(const py::object& o, py::ssize_t rows, py::ssize_t cols) {
+  const FloatArray a = FloatArray::ensure(o);
+  if (!a || a.ndim() != 3 || a.shape(0) != rows || a.shape(1) != cols || a.shape(2) != 2)
+    throw py::value_error("the pass samples are an array of shape (" + std::to_string(rows) + ", " +
+                          std::to_string(cols) + ", 2)");
+  std::vector<PassSample> s(size_t(rows * cols));
+  const float* p = a.data();
+  for (size_t k = 0; k < s.size(); ++k) s[k] = {p[2 * k], p[2 * k + 1]};
+  return s;
+}
+
+class PyGridding {
+ public:
+  PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
+             float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
+             float flex, bool border, bool clamp, bool exact_positions, int threads) {
+    ContourSet set = contour_set(points, starts, values);
+    const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                                    exact_positions, threads);
+    gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
+  }
+
+  py::dict run(py::object progress) {
+    PythonProgress p(std::move(progress));
+    return result_dict(without_gil(&p, [&] { return gridding_->run(p.function()); }));
+  }
+
+  py::object longitude_border() {
+    return border_array(without_gil(nullptr, [&] { return gridding_->longitude_border(); }));
+  }
+  py::object latitude_border() {
+    return border_array(without_gil(nullptr, [&] { return gridding_->latitude_border(); }));
+  }
+
+  py::tuple longitude_lines(int64_t first, int64_t end, py::object border, py::object progress) {
+    const GridSpec& spec = gridding_->spec();
+    const std::vector<LineEnds> ends = border_of(border, size_t(spec.cols));
+    PythonProgress p(std::move(progress));
+    const int64_t width = std::max<int64_t>(end - first, 0);
+    std::vector<PassSample> out(size_t(spec.rows) * size_t(width));
+    const int32_t violations = without_gil(
+        &p, [&] { return gridding_->longitude_lines(first, end, ends, out.data(), p.function()); });
+    return py::make_tuple(samples_array(std::move(out), spec.rows, width), violations);
+  }
+
+  py::tuple latitude_lines(int64_t first, int64_t end, py::object border, py::object progress) {
+    const GridSpec& spec = gridding_->spec();
+    const std::vector<LineEnds> ends = border_of(border, size_t(spec.rows));
+    PythonProgress p(std::move(progress));
+    const int64_t height = std::max<int64_t>(end - first, 0);
+    std::vector<PassSample> out(size_t(height) * size_t(spec.cols));
+    const int32_t violations = without_gil(
+        &p, [&] { return gridding_->latitude_lines(first, end, ends, out.data(), p.function()); });
+    return py::make_tuple(samples_array(std::move(out), height, spec.cols), violations);
+  }
+
+  py::tuple combine_rows(int64_t first, int64_t end, py::object longitude, py::object latitude) {
+    const GridSpec& spec = gridding_->spec();
+    const int64_t height = std::max<int64_t>(end - first, 0);
+    const std::vector<PassSample> a = samples_of(longitude, height, spec.cols);
+    const std::vector<PassSample> b = samples_of(latitude, height, spec.cols);
+    std::vector<float> values(a.size());
+    std::vector<uint8_t> image(a.size());
+    const CombinedRows c = without_gil(nullptr, [&] {
+      return gridding_->combine_rows(first, end, a.data(), b.data(), values.data(), image.data());
+    });
+    return py::make_tuple(array_of(std::move(values), {height, spec.cols}),
+                          array_of(std::move(image), {height, spec.cols}), rows_tuple(c));
+  }
+
+ private:
+  std::unique_ptr<Gridding> gridding_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_kelvane, m) {
+  m.doc() = "The kelvane library for numpy arrays; use the package kelvane.";
+  m.attr("__version__") = library_version();
+  m.attr("NODATA") = nodata;
+  // The type lives as long as the process, as the module's own types do.
+  cancelled_type = PyErr_NewException("kelvane.Cancelled", PyExc_RuntimeError, nullptr);
+  if (!cancelled_type) throw py::error_already_set();
+  m.attr("Cancelled") = py::handle(cancelled_type);
+
+  m.def("grid",
+        [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
+           float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+           bool border, bool clamp, bool exact_positions, int threads, py::object progress) {
+          PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border,
+                       clamp, exact_positions, threads);
+          return g.run(std::move(progress));
+        });
+
+  m.def("read_dataset", [](const std::string& name) {
+    const ContourSet set = without_gil(nullptr, [&] { return read_contour_set(name); });
+    py::list lines;
+    std::vector<int32_t> values(set.line_count());
+    for (size_t k = 0; k < set.line_count(); ++k) {
+      const size_t n = set.point_count(k);
+      std::vector<float> flat(2 * n);
+      for (size_t j = 0; j < n; ++j) {
+        flat[2 * j] = set.points(k)[j].lat;
+        flat[2 * j + 1] = set.points(k)[j].lon;
+      }
+      lines.append(array_of(std::move(flat), {py::ssize_t(n), 2}));
+      values[k] = set.value(k);
+    }
+    return py::make_tuple(lines, array_of(std::move(values), {py::ssize_t(set.line_count())}));
+  });
+
+  m.def("write_dataset", [](const std::string& name, const FloatArray& points,
+                            const Int64Array& starts, const Int32Array& values) {
+    const ContourSet set = contour_set(points, starts, values);
+    without_gil(nullptr, [&] { write_contour_set(name, set); });
+  });
+
+  m.def("add_rows", [](const py::tuple& total, const py::tuple& next) {
+    CombinedRows t = rows_of(total);
+    add_rows(t, rows_of(next));
+    return rows_tuple(t);
+  });
+
+  py::class_<PyGridding>(m, "Gridding")
+      .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
+                    float, int32_t, int32_t, float, bool, bool, bool, int>())
+      .def("run", &PyGridding::run)
+      .def("longitude_border", &PyGridding::longitude_border)
+      .def("latitude_border", &PyGridding::latitude_border)
+      .def("longitude_lines", &PyGridding::longitude_lines)
+      .def("latitude_lines", &PyGridding::latitude_lines)
+      .def("combine_rows", &PyGridding::combine_rows);
+}

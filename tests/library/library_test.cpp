@@ -1,0 +1,186 @@
+// The library against the program: the same grid, image and counts on both
+// roads (memory, and work files in chunks of columns), the same failure
+// texts, and a private work directory that is gone however the run ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kelvane/kelvane.h"
+#include "pipeline/run_report.h"
+#include "support/data_set.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+using namespace kelvane;
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> numbers;  // lat lon dlat dlon nlat nlon flex
+  std::vector<std::string> switches;
+};
+
+// The hills fixture: 17 rows from latitude 9 to 1, 21 columns from longitude
+// -2 (west of every contour) to 18.
+const Case cases[] = {
+    {"plain", {"9", "-2", "0.5", "1", "17", "21", "0.5"}, {}},
+    {"border", {"9", "-2", "0.5", "1", "17", "21", "0.5"}, {"/b"}},
+    {"full flex, no clamp, exact positions",
+     {"8.3", "-1.7", "0.3", "0.7", "23", "29", "1"},
+     {"/v", "OFF", "/g"}},
+};
+
+GridSpec spec_of(const Case& c) {
+  GridSpec spec;
+  spec.north = std::stof(c.numbers[0]);
+  spec.west = std::stof(c.numbers[1]);
+  spec.dlat = std::stof(c.numbers[2]);
+  spec.dlon = std::stof(c.numbers[3]);
+  spec.rows = std::stoi(c.numbers[4]);
+  spec.cols = std::stoi(c.numbers[5]);
+  spec.flex = std::stof(c.numbers[6]);
+  for (const std::string& s : c.switches) {
+    if (s == "/b") spec.border = true;
+    if (s == "OFF") spec.clamp = false;
+    if (s == "/g") spec.exact_positions = true;
+  }
+  return spec;
+}
+
+std::string bytes_of(const void* data, size_t size) {
+  return std::string(static_cast<const char*>(data), size);
+}
+
+bool holds_nothing(const std::filesystem::path& dir) {
+  return std::filesystem::is_empty(dir);
+}
+
+TEST(Library, GridIsTheProgramGridOnBothRoads) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_hills(dir.path().string());
+    // A box that cuts a line short changes which crossings are found: the
+    // set read from the files keeps the box as the program does.
+    patch_box(dir.file("hills"), 7, 12.0f, 14.5f, -1.0f, 7.0f);
+    std::vector<std::string> args = {"hills", "out"};
+    args.insert(args.end(), c.numbers.begin(), c.numbers.end());
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    const RunResult r = run_kelvane(args, dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string program_grid = read_file(dir.file("out.d32"));
+    const std::string image = read_file(dir.file("temp.dat"));
+    const std::string label = read_file(dir.file("out.lbs"));
+
+    const ContourSet contours = read_contour_set(dir.file("hills"));
+    GridSpec spec = spec_of(c);
+    const uint64_t column = 8 * uint64_t(spec.rows);
+    // memory; one column per chunk; chunks of 4 columns, the last narrower.
+    for (const uint64_t budget : {uint64_t(0), uint64_t(1), 4 * column}) {
+      SCOPED_TRACE(budget);
+      TempDir work;
+      spec.memory_budget = budget;
+      spec.work_directory = work.path().string();
+      const GridResult g = grid(contours, spec);
+      EXPECT_EQ(g.used_work_files, budget > 0);
+      EXPECT_TRUE(bytes_of(g.values.data(), 4 * g.values.size()) == program_grid);
+      EXPECT_TRUE(bytes_of(g.image.data(), g.image.size()) == image);
+      EXPECT_NE(r.out.find(run_report_text(g.longitude_violations, g.latitude_violations,
+                                           g.nodes_without_value)),
+                std::string::npos)
+          << r.out;
+      char range[128];
+      std::snprintf(range, sizeof range,
+                    "MAXIMUM_Z          = %0.5f (optional)\nMINIMUM_Z   "
+                    "       = %0.5f (optional)\n",
+                    double(g.max_z), double(g.min_z));
+      EXPECT_NE(label.find(range), std::string::npos) << label;
+      EXPECT_TRUE(holds_nothing(work.path()));
+    }
+  }
+}
+
+TEST(Library, FailuresCarryTheProgramsText) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  // The upper edge at latitude 12 crosses no contour line.
+  const RunResult r = run_kelvane({"hills", "out", "12", "-2", "0.5", "1", "17", "21", "0.5", "/b"},
+                                  dir.path().string());
+  ASSERT_EQ(r.status, 1);
+  GridSpec spec = spec_of(cases[1]);
+  spec.north = 12.0f;
+  try {
+    grid(read_contour_set(dir.file("hills")), spec);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::border);
+    EXPECT_EQ(e.text(), "\nNot enough points at lat0\n\n");
+    EXPECT_TRUE(r.out.ends_with(e.text())) << r.out;
+  }
+}
+
+TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
+  TempDir dir, work;
+  write_hills(dir.path().string());
+  ContourSet contours = read_contour_set(dir.file("hills"));
+  GridSpec spec = spec_of(cases[0]);
+  spec.memory_budget = 1;
+  spec.work_directory = work.path().string();
+
+  bool had_directory = false;
+  const Progress stop_at_latitudes = [&](double, Stage stage) {
+    had_directory = had_directory || !holds_nothing(work.path());
+    return stage != Stage::latitude_lines;
+  };
+  try {
+    grid(contours, spec, stop_at_latitudes);
+    ADD_FAILURE() << "not cancelled";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::cancelled);
+    EXPECT_EQ(e.text(), "\nThe run was stopped by its progress function.\n\n");
+  }
+  EXPECT_TRUE(had_directory);
+  EXPECT_TRUE(holds_nothing(work.path()));
+
+  // A line that crosses latitude 5 5000 times: too many for the latitude pass.
+  std::vector<LatLon> zigzag;
+  for (int k = 0; k <= 5000; ++k) zigzag.push_back({k % 2 ? 6.0f : 4.0f, 0.001f * float(k)});
+  contours.add_line(300, zigzag.data(), zigzag.size());
+  try {
+    grid(contours, spec);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.text(), "Too many hits\n");
+  }
+  EXPECT_TRUE(holds_nothing(work.path()));
+}
+
+TEST(Library, PartsOutsideTheGridAreRefused) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  const Gridding g(read_contour_set(dir.file("hills")), spec_of(cases[1]));
+  std::vector<PassSample> out(17 * 21);
+  const std::vector<LineEnds> ends = g.longitude_border();
+  ASSERT_EQ(ends.size(), 21u);
+  const auto refusal = [](auto&& call) {
+    try {
+      call();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::settings);
+      return std::string(e.what());
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_EQ(refusal([&] { g.longitude_lines(3, 22, ends, out.data()); }),
+            "The longitude lines 3 to 22 are not a range of the grid's 21 longitude lines.");
+  EXPECT_EQ(refusal([&] { g.latitude_lines(5, 4, g.latitude_border(), out.data()); }),
+            "The latitude lines 5 to 4 are not a range of the grid's 17 latitude lines.");
+  EXPECT_EQ(refusal([&] { g.latitude_lines(0, 1, ends, out.data()); }),
+            "The border holds 21 entries for the grid's 17 latitude lines.");
+}
+
+}  // namespace

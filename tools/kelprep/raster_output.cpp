@@ -1,0 +1,404 @@
+#include "raster_output.h"
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_alg.h>
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "elevation.h"
+#include "gdal_handles.h"
+#include "hole_fill.h"
+#include "progress.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr float no_data = -9999.0f;
+
+std::string gdal_message(const char* fallback) {
+  const char* m = CPLGetLastErrorMsg();
+  return m && *m ? m : fallback;
+}
+
+bool is_set(GDALDriver* d, const char* item) {
+  const char* v = d->GetMetadataItem(item);
+  return v && EQUAL(v, "YES");
+}
+
+// A driver that writes raster files, or null.
+GDALDriver* raster_writer(const std::string& name) {
+  GDALDriver* d = GetGDALDriverManager()->GetDriverByName(name.c_str());
+  if (!d || !is_set(d, GDAL_DCAP_RASTER)) return nullptr;
+  if (!is_set(d, GDAL_DCAP_CREATE) && !is_set(d, GDAL_DCAP_CREATECOPY)) return nullptr;
+  if (EQUAL(d->GetDescription(), "MEM")) return nullptr;
+  return d;
+}
+
+std::vector<std::string> extensions_of(GDALDriver* d) {
+  std::vector<std::string> out;
+  const char* list = d->GetMetadataItem(GDAL_DMD_EXTENSIONS);
+  if (!list) list = d->GetMetadataItem(GDAL_DMD_EXTENSION);
+  if (!list) return out;
+  const CPLStringList words(CSLTokenizeString(list));
+  for (int i = 0; i < words.size(); ++i) out.push_back(words[i]);
+  return out;
+}
+
+// The raster driver that writes files of this extension: GTiff where it is
+// among them (it and COG both claim .tif), else the first registered.
+GDALDriver* writer_for_extension(const std::string& ext) {
+  GDALDriver* first = nullptr;
+  GDALDriverManager* m = GetGDALDriverManager();
+  for (int i = 0; i < m->GetDriverCount(); ++i) {
+    GDALDriver* d = raster_writer(m->GetDriver(i)->GetDescription());
+    if (!d) continue;
+    for (const std::string& e : extensions_of(d)) {
+      if (!EQUAL(e.c_str(), ext.c_str())) continue;
+      if (EQUAL(d->GetDescription(), "GTiff")) return d;
+      if (!first) first = d;
+    }
+  }
+  return first;
+}
+
+// name split at the dot of its extension; ext is "" when it has none.
+void split_extension(const std::string& name, std::string* stem, std::string* ext) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot <= start || dot + 1 == name.size()) {
+    *stem = name;
+    ext->clear();
+    return;
+  }
+  *stem = name.substr(0, dot);
+  *ext = name.substr(dot + 1);
+}
+
+bool kelvane_extension(const std::string& ext) {
+  return EQUAL(ext.c_str(), "d32") || EQUAL(ext.c_str(), "lbs") || EQUAL(ext.c_str(), "vrt");
+}
+
+OGRSpatialReference wgs84() {
+  OGRSpatialReference s;
+  s.importFromEPSG(4326);
+  s.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return s;
+}
+
+std::string crs_name_of(const OGRSpatialReference* s) {
+  return s && s->GetName() ? s->GetName() : "unnamed";
+}
+
+Dataset memory_raster(int32_t width, int32_t height, GDALDataType type) {
+  GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
+  return Dataset(mem->Create("", width, height, 1, type, nullptr));
+}
+
+// A list of GDAL utility arguments, kept alive for the options parser.
+struct UtilityArguments {
+  CPLStringList list;
+  void add(const std::string& a) { list.AddString(a.c_str()); }
+};
+
+// Fills the holes inside the data of z with GDAL's fill-nodata, leaving the
+// area open to the grid's edge without value. Returns the nodes filled.
+bool fill_holes(GDALDataset& ds, std::vector<float>& z, int32_t w, int32_t h, int64_t* filled,
+                std::string* error) {
+  const InnerHoles holes = find_inner_holes(z, w, h, no_data);
+  *filled = 0;
+  if (holes.nodes == 0) return true;
+  // The mask: 1 where a value is, 0 where one is to be filled. The area open
+  // to the edge is left out of the fill by resetting it afterwards.
+  Dataset mask = memory_raster(w, h, GDT_Byte);
+  std::vector<uint8_t> valid(z.size());
+  for (size_t i = 0; i < z.size(); ++i) valid[i] = z[i] != no_data;
+  GDALRasterBand* band = ds.GetRasterBand(1);
+  if (mask->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, w, h, valid.data(), w, h, GDT_Byte, 0, 0,
+                                       nullptr) != CE_None ||
+      GDALFillNodata(band, mask->GetRasterBand(1), double(holes.widest) + 1.0, 0, 0, nullptr,
+                     nullptr, nullptr) != CE_None ||
+      band->RasterIO(GF_Read, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0, nullptr) != CE_None) {
+    *error = "could not fill the holes: " + gdal_message("GDAL's fill-nodata failed");
+    return false;
+  }
+  for (size_t i = 0; i < z.size(); ++i) {
+    if (!valid[i] && !holes.hole[i]) z[i] = no_data;
+    if (holes.hole[i] && z[i] != no_data) ++*filled;
+  }
+  if (band->RasterIO(GF_Write, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0, nullptr) != CE_None) {
+    *error = "could not fill the holes: " + gdal_message("writing the filled grid failed");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error) {
+  OutputPlan p;
+  std::string stem, ext;
+  split_extension(o.output_name, &stem, &ext);
+  if (!o.raster.format.empty()) {
+    GDALDriver* d = raster_writer(o.raster.format);
+    if (!d) {
+      *error = "option -of: '" + o.raster.format + "' is no GDAL raster driver that writes files";
+      return false;
+    }
+    p.driver = d->GetDescription();
+    if (o.output_name.empty()) {
+      const std::vector<std::string> exts = extensions_of(d);
+      p.kelvane_name = o.data_set;
+      p.raster_path = o.data_set + (exts.empty() ? "" : "." + exts.front());
+    } else {
+      p.kelvane_name = ext.empty() ? o.output_name : stem;
+      p.raster_path = o.output_name;
+    }
+    for (const char* own : {".d32", ".lbs", ".vrt"})
+      if (p.raster_path == p.kelvane_name + own) {
+        *error = "the output raster '" + p.raster_path + "' would be one of kelvane's own outputs";
+        return false;
+      }
+  } else if (o.output_name.empty()) {
+    p.kelvane_name = o.data_set;
+  } else if (!ext.empty() && kelvane_extension(ext)) {
+    p.kelvane_name = stem;
+  } else if (GDALDriver* d = ext.empty() ? nullptr : writer_for_extension(ext)) {
+    p.kelvane_name = stem;
+    p.raster_path = o.output_name;
+    p.driver = d->GetDescription();
+  } else {
+    p.kelvane_name = o.output_name;
+  }
+  if (p.raster_path.empty() &&
+      (!o.raster.creation_options.empty() || !o.raster.target_srs.empty() || o.raster.fill)) {
+    *error =
+        "-co, -t_srs and -fill shape the output raster: name one with -o NAME.EXT or -of FORMAT";
+    return false;
+  }
+  if (!p.raster_path.empty() && !o.run) {
+    *error = "the output raster '" + p.raster_path +
+             "' is written from kelvane's grid after its run: add -run";
+    return false;
+  }
+  *plan = p;
+  return true;
+}
+
+bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error) {
+  CPLErrorReset();
+  Dataset ds(GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) {
+    *error = "could not open the raster '" + name +
+             "' (-like): " + gdal_message("not a raster that GDAL reads");
+    return false;
+  }
+  LikeRaster l;
+  const OGRSpatialReference* srs = ds->GetSpatialRef();
+  if (!srs) {
+    *error = "the raster '" + name + "' (-like) has no coordinate system";
+    return false;
+  }
+  if (ds->GetGeoTransform(l.geotransform) != CE_None) {
+    *error = "the raster '" + name + "' (-like) has no geotransform";
+    return false;
+  }
+  l.width = ds->GetRasterXSize();
+  l.height = ds->GetRasterYSize();
+  l.crs_name = crs_name_of(srs);
+  char* wkt = nullptr;
+  srs->exportToWkt(&wkt);
+  l.wkt = wkt ? wkt : "";
+  CPLFree(wkt);
+
+  const double* gt = l.geotransform;
+  const OGRSpatialReference lonlat = wgs84();
+  if (srs->IsSame(&lonlat) && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
+    l.same_nodes = true;
+    l.grid = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
+    *like = l;
+    return true;
+  }
+
+  char* lonlat_wkt = nullptr;
+  lonlat.exportToWkt(&lonlat_wkt);
+  CPLStringList options;
+  options.SetNameValue("DST_SRS", lonlat_wkt);
+  CPLFree(lonlat_wkt);
+  void* transformer = GDALCreateGenImgProjTransformer2(ds.get(), nullptr, options.List());
+  double suggested[6];
+  int columns = 0, rows = 0;
+  const bool ok =
+      transformer && GDALSuggestedWarpOutput(ds.get(), GDALGenImgProjTransform, transformer,
+                                             suggested, &columns, &rows) == CE_None;
+  if (transformer) GDALDestroyGenImgProjTransformer(transformer);
+  if (!ok || !(suggested[1] > 0.0) || !(suggested[5] < 0.0)) {
+    *error = "the raster '" + name +
+             "' (-like) cannot be brought to WGS 84: " + gdal_message("no transformation");
+    return false;
+  }
+  const double dlon = suggested[1], dlat = -suggested[5];
+  l.grid = {suggested[0] - dlon, suggested[3] + dlat, dlon, dlat, columns + 2, rows + 2};
+  *like = l;
+  return true;
+}
+
+bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error) {
+  CPLErrorReset();
+  Dataset ds(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+  if (!ds || ds->GetRasterBand(1)->SetScale(1.0 / decimal_factor(decimals)) != CE_None ||
+      ds->GetRasterBand(1)->SetOffset(0.0) != CE_None) {
+    *error = "could not set the scale of '" + vrt_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  ds.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) {
+    *error = "could not rewrite '" + vrt_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  return true;
+}
+
+bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,
+                         const OutputPlan& plan, const RasterRequest& request,
+                         const LikeRaster* like, bool progress, RasterWritten* written,
+                         std::string* error) {
+  CPLErrorReset();
+  Dataset vrt(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!vrt) {
+    *error = "could not open kelvane's grid '" + vrt_path + "': " + gdal_message("no raster");
+    return false;
+  }
+  const int32_t w = grid.nlon, h = grid.nlat;
+  if (vrt->GetRasterXSize() != w || vrt->GetRasterYSize() != h) {
+    *error = "kelvane's grid '" + vrt_path + "' is " + std::to_string(vrt->GetRasterXSize()) +
+             " x " + std::to_string(vrt->GetRasterYSize()) + " nodes, not the " +
+             std::to_string(w) + " x " + std::to_string(h) + " asked for";
+    return false;
+  }
+  std::vector<float> z(size_t(w) * size_t(h));
+  if (vrt->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0,
+                                      nullptr) != CE_None) {
+    *error = "could not read kelvane's grid '" + vrt_path + "': " + gdal_message("read failed");
+    return false;
+  }
+  vrt.reset();
+  // Contour value units back to elevations: a division by the power of ten
+  // is the correctly rounded quotient, where a product by 0.1 would not be.
+  if (decimals > 0) {
+    const double f = decimal_factor(decimals);
+    for (float& v : z)
+      if (v != no_data) v = float(double(v) / f);
+  }
+
+  Dataset degrees = memory_raster(w, h, GDT_Float32);
+  double gt[6] = {grid.left, grid.dlon, 0.0, grid.top, 0.0, -grid.dlat};
+  const OGRSpatialReference lonlat = wgs84();
+  GDALRasterBand* band = degrees ? degrees->GetRasterBand(1) : nullptr;
+  if (!band || degrees->SetGeoTransform(gt) != CE_None ||
+      degrees->SetSpatialRef(&lonlat) != CE_None || band->SetNoDataValue(no_data) != CE_None ||
+      band->RasterIO(GF_Write, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0, nullptr) != CE_None) {
+    *error = "could not hold the grid in memory: " + gdal_message("GDAL failed");
+    return false;
+  }
+  RasterWritten out;
+  if (request.fill && !fill_holes(*degrees, z, w, h, &out.filled, error)) return false;
+
+  // Into another coordinate system, by GDAL's warper.
+  Dataset warped;
+  GDALDataset* result = degrees.get();
+  OGRSpatialReference target;
+  const bool to_like = like && !like->same_nodes;
+  bool to_srs = false;
+  if (!to_like && !request.target_srs.empty()) {
+    if (target.SetFromUserInput(request.target_srs.c_str()) != OGRERR_NONE) {
+      *error = "could not read the coordinate system '" + request.target_srs + "' (-t_srs)";
+      return false;
+    }
+    target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    to_srs = !target.IsSame(&lonlat);
+  }
+  if (to_like || to_srs) {
+    UtilityArguments a;
+    a.add("-r");
+    a.add(request.resampling.empty() ? "near" : request.resampling);
+    if (to_like) {
+      warped = memory_raster(like->width, like->height, GDT_Float32);
+      OGRSpatialReference like_srs;
+      like_srs.importFromWkt(like->wkt.c_str());
+      like_srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+      double like_gt[6];
+      std::copy(like->geotransform, like->geotransform + 6, like_gt);
+      warped->SetGeoTransform(like_gt);
+      warped->SetSpatialRef(&like_srs);
+      warped->GetRasterBand(1)->SetNoDataValue(no_data);
+      warped->GetRasterBand(1)->Fill(no_data);
+    } else {
+      for (const char* s : {"-of", "MEM", "-dstnodata", "-9999", "-t_srs"}) a.add(s);
+      a.add(request.target_srs);
+    }
+    std::unique_ptr<GDALWarpAppOptions, void (*)(GDALWarpAppOptions*)> options(
+        GDALWarpAppOptionsNew(a.list.List(), nullptr), GDALWarpAppOptionsFree);
+    const std::string into = to_like ? like->crs_name : crs_name_of(&target);
+    TermProgress bar("Warping to '" + into + "': ", progress);
+    GDALWarpAppOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+    GDALDatasetH source = degrees.get();
+    int usage_error = FALSE;
+    CPLErrorReset();
+    GDALDatasetH done = GDALWarp(to_like ? nullptr : "", to_like ? warped.get() : nullptr, 1,
+                                 &source, options.get(), &usage_error);
+    if (!done) {
+      *error = "could not warp the grid to '" + into + "': " + gdal_message("GDAL's warper failed");
+      return false;
+    }
+    bar.finish();
+    if (!to_like) warped.reset(GDALDataset::FromHandle(done));
+    result = warped.get();
+  }
+
+  UtilityArguments a;
+  a.add("-of");
+  a.add(plan.driver);
+  for (const std::string& co : request.creation_options) {
+    a.add("-co");
+    a.add(co);
+  }
+  std::unique_ptr<GDALTranslateOptions, void (*)(GDALTranslateOptions*)> options(
+      GDALTranslateOptionsNew(a.list.List(), nullptr), GDALTranslateOptionsFree);
+  if (!options) {
+    *error = "could not write '" + plan.raster_path + "': " + gdal_message("bad options");
+    return false;
+  }
+  TermProgress bar("Writing '" + plan.raster_path + "': ", progress);
+  GDALTranslateOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+  int usage_error = FALSE;
+  CPLErrorReset();
+  Dataset file(GDALDataset::FromHandle(
+      GDALTranslate(plan.raster_path.c_str(), result, options.get(), &usage_error)));
+  if (!file) {
+    *error = "could not write '" + plan.raster_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  out.width = file->GetRasterXSize();
+  out.height = file->GetRasterYSize();
+  out.crs_name = crs_name_of(file->GetSpatialRef());
+  CPLErrorReset();
+  file.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) {
+    *error = "could not write '" + plan.raster_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  bar.finish();
+  *written = out;
+  return true;
+}
+
+}  // namespace kelvane

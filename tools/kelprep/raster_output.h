@@ -1,0 +1,76 @@
+// kelprep's rasters, through GDAL's library: the raster whose grid -like
+// takes, the output raster that -o NAME.EXT or -of names, and what becomes
+// of kelvane's grid after a successful run (its .vrt's scale, the output
+// raster in the elevations' own units, warped and filled on request).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "grid_command.h"
+#include "options.h"
+
+namespace kelvane {
+
+// The names that -o and -of give the outputs.
+struct OutputPlan {
+  std::string kelvane_name;  // kelvane's output name, without extension
+  std::string raster_path;   // the output raster; "" for none
+  std::string driver;        // its GDAL driver's short name
+};
+
+// Decides the outputs: -of names the driver (and, without -o, the raster
+// dst_base with the driver's extension); otherwise an -o name whose extension
+// a GDAL raster driver that creates files claims is an output raster of that
+// driver (GTiff before COG for .tif). A raster's kelvane output name is its
+// name without the extension. An -o name ending in .d32, .lbs or .vrt names
+// kelvane's outputs; any other name is kelvane's output name as it is.
+// Returns false with a message for an unknown driver, a raster without -run,
+// a raster that would be one of kelvane's own outputs, or -co, -t_srs or
+// -fill without a raster. GDAL's drivers must be registered.
+bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error);
+
+// The grid of a -like raster.
+struct LikeRaster {
+  RasterGrid grid;          // the WGS 84 grid for kelvane
+  bool same_nodes = false;  // the raster is a north-up WGS 84 longitude/latitude
+                            // grid: grid is its own
+  std::string wkt;          // the raster's coordinate system
+  std::string crs_name;
+  double geotransform[6] = {0, 1, 0, 0, 0, 1};
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Opens the raster and takes its grid: its own when it is a north-up grid in
+// WGS 84 longitude/latitude; otherwise the grid GDAL's warper suggests for
+// its extent in WGS 84, one cell wider on each side so that the warp back
+// has data up to the raster's edge. Returns false with a message when the
+// raster cannot be opened or has no coordinate system or geotransform.
+bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error);
+
+// Sets the scale of the .vrt's band to 10^-decimals (offset 0), so that
+// GDAL reads kelvane's grid, in contour value units, as elevations.
+bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error);
+
+struct RasterWritten {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string crs_name;
+  int64_t filled = 0;  // with -fill: the nodes filled
+};
+
+// Writes the output raster from kelvane's grid, read through its .vrt: the
+// values divided by 10^decimals (the no-data value -9999 kept), on the
+// raster grid given (the kelvane nodes' intended positions) in WGS 84; with
+// request.fill the holes inside the data filled by GDAL's fill-nodata; then
+// warped onto like's nodes when like is given and not on the same nodes, or
+// into request.target_srs; written by plan.driver with the creation options.
+// With progress, the warp and the writing show GDAL-style progress on
+// standard error.
+bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,
+                         const OutputPlan& plan, const RasterRequest& request,
+                         const LikeRaster* like, bool progress, RasterWritten* written,
+                         std::string* error);
+
+}  // namespace kelvane
