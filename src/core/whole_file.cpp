@@ -116,8 +116,8 @@ ClaimResult ClaimedFile::claim(const std::string& path, int* error_number) {
       *error_number = e;
       return e == EWOULDBLOCK ? ClaimResult::busy : ClaimResult::not_locked;
     }
-    struct stat opened {
-    }, now{};
+    struct stat opened {};
+    struct stat now {};
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       close(fd);
       continue;

@@ -50,6 +50,11 @@ TEST(Resources, ThreadsTheSystemRefusesEndTheRunWithAMessage) {
   TempDir dir;
   write_hills(dir.path().string());
   ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+  if (run_program("/usr/bin/setpriv",
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", KELVANE_BINARY, "--version"},
+                  dir.path().string(), "")
+          .status != 0)
+    GTEST_SKIP() << "the program cannot be run as another user from where it lies";
   // One process for the user: no thread can be started beside the program's.
   std::vector<std::string> args = {
       "--nproc=1",      "--",          "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",

@@ -218,6 +218,8 @@ TEST(RunFiles, TheLockHoldsInADirectoryThatCannotBeListed) {
     words.insert(words.end(), args.begin(), args.end());
     return words;
   };
+  if (run_program("/usr/bin/setpriv", as_other_user({"--version"}), dir, "").status != 0)
+    GTEST_SKIP() << "the program cannot be run as another user from where it lies";
   StartedProgram first("/usr/bin/setpriv", as_other_user(grid_args()), dir);
   ASSERT_TRUE(first.wait_for_output("HIT ANY KEY TO CONTINUE <<<")) << first.finish().err;
   const RunResult second =
