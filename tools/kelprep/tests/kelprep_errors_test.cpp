@@ -194,6 +194,17 @@ const BadInput bad_inputs[] = {
      },
      with_elev({"-like", "world.tif"}),
      "the raster 'world.tif' (-like) has nodes from longitude 0.25 to 359.75, beyond -180 to 180"},
+    // Fiji in PDC Mercator, centred on 150 E: GDAL's grid for it would run
+    // round the globe.
+    {"LikeAcrossTheAntimeridian",
+     [](const TempDir& d) {
+       gpkg({good_line})(d);
+       write_raster(d.file("fiji.tif"), 3832, {2800000, 11000, 0, -1500000, 0, -11000}, 100, 100,
+                    1);
+     },
+     with_elev({"-like", "fiji.tif"}),
+     "the raster 'fiji.tif' (-like) lies on both sides of the antimeridian (longitude 180 = -180) "
+     "in WGS 84, and a grid cannot span it"},
 
     // Destinations that name a directory rather than files.
     {"DestinationIsTheCurrentDirectory",
