@@ -80,13 +80,20 @@ bool z_elevation(const OGRGeometry& geometry, const std::vector<const OGRLineStr
   return true;
 }
 
+// Where the inverse transformation takes a point back to.
+struct PointBack {
+  double x = 0.0;
+  double y = 0.0;
+  bool ok = false;  // it does, to a finite point
+};
+
 // Checks a point read as (x, y), at (lon, lat) in WGS 84: it must be
 // finite and lie within latitude -90 to 90 and longitude -180 to 180, and a
 // transformed point must transform back to where it was read, or it reached
 // WGS 84 only by wrapping round the globe. Returns false with what is wrong
 // in *why, to follow the point's name.
 bool check_point(const FeatureRules& rules, double x, double y, double lon, double lat,
-                 std::string* why) {
+                 const PointBack& back, std::string* why) {
   const bool finite = std::isfinite(lon) && std::isfinite(lat);
   const bool lat_valid = lat >= -90.0 && lat <= 90.0;
   const bool on_globe = finite && lat_valid && lon >= -180.0 && lon <= 180.0;
@@ -118,25 +125,20 @@ bool check_point(const FeatureRules& rules, double x, double y, double lon, doub
     return false;
   }
   if (!rules.inverse) return true;
-  // Where the inverse takes (from_lon, lat); false when it does not.
-  const auto back_from = [&](double from_lon, double* bx, double* by) {
-    *bx = from_lon;
-    *by = lat;
-    int ok = FALSE;
-    rules.inverse->Transform(1, bx, by, nullptr, &ok);
-    return ok && std::isfinite(*bx) && std::isfinite(*by);
-  };
   const auto near = [&](double bx, double by) {
     return std::fabs(bx - x) <= rules.tolerance && std::fabs(by - y) <= rules.tolerance;
   };
-  double bx = 0.0, by = 0.0, ox = 0.0, oy = 0.0;
-  const bool back = back_from(lon, &bx, &by);
-  if (back && near(bx, by)) return true;
+  if (back.ok && near(back.x, back.y)) return true;
   // A point on the antimeridian may come back from either side of it.
-  if (std::fabs(lon) == 180.0 && back_from(-lon, &ox, &oy) && near(ox, oy)) return true;
+  if (std::fabs(lon) == 180.0) {
+    double ox = -lon, oy = lat;
+    int ok = FALSE;
+    rules.inverse->Transform(1, &ox, &oy, nullptr, &ok);
+    if (ok && near(ox, oy)) return true;
+  }
   *why = " lies beyond the edge of its coordinate system: it" + in_wgs84() +
          ", which transforms back to " +
-         (back ? "(" + number(bx) + " " + number(by) + ")" : std::string("no point")) +
+         (back.ok ? "(" + number(back.x) + " " + number(back.y) + ")" : std::string("no point")) +
          ", and kelprep does not wrap coordinates round the globe" + check_srs;
   return false;
 }
@@ -178,11 +180,24 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
     std::vector<int> transformed(n, rules.transformation ? FALSE : TRUE);
     if (rules.transformation)
       rules.transformation->Transform(size_t(n), x.data(), y.data(), nullptr, transformed.data());
+    // And back, to tell the points that the transformation wrapped.
+    std::vector<double> bx, by;
+    std::vector<int> back_ok;
+    if (rules.inverse) {
+      bx = x;
+      by = y;
+      back_ok.assign(n, FALSE);
+      rules.inverse->Transform(size_t(n), bx.data(), by.data(), nullptr, back_ok.data());
+    }
     std::vector<LonLat> points(n);
     std::string why;
     for (int i = 0; i < n; ++i) {
       if (!transformed[i]) why = " cannot be transformed to WGS 84 longitude/latitude";
-      if (!why.empty() || !check_point(rules, part->getX(i), part->getY(i), x[i], y[i], &why)) {
+      PointBack back;
+      if (rules.inverse)
+        back = {bx[i], by[i], back_ok[i] && std::isfinite(bx[i]) && std::isfinite(by[i])};
+      if (!why.empty() ||
+          !check_point(rules, part->getX(i), part->getY(i), x[i], y[i], back, &why)) {
         *error = label + ": point " + std::to_string(i) + " (" + number(part->getX(i)) + " " +
                  number(part->getY(i)) + ")" + why;
         return false;
