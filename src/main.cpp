@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/exit_policy.h"
 #include "app/run_sequence.h"
 #include "kelvane_version.h"
 #include "platform/console.h"
@@ -18,9 +19,9 @@ bool print_version_if_asked(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (print_version_if_asked(argc, argv)) return 0;
+  kelvane::open_missing_standard_streams();
+  if (print_version_if_asked(argc, argv)) return kelvane::check_standard_output(0);
   const int status = kelvane::run_main(argc, argv);
-  std::fflush(stdout);
   kelvane::console_stop();
-  return status;
+  return kelvane::check_standard_output(status);
 }

@@ -81,7 +81,11 @@ bool same_bits(float a, float b) {
 
 void check_loader(const DataSetBlob& d, ContourFileSet& files) {
   std::vector<ReferenceLine> expected;
-  const bool readable = reference_lines(d, expected);
+  bool readable = reference_lines(d, expected);
+  // Records that would expand far beyond the file are refused unread.
+  uint64_t claimed = 0;
+  for (const ReferenceLine& line : expected) claimed += line.lats.size();
+  if (readable && points_expand_too_far(claimed, int64_t(d.bin.size()))) readable = false;
   ContourData data;
   std::string error;
   bool loaded = false;

@@ -24,7 +24,6 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/run_checks.h"
 #include "app/run_sequence.h"
 #include "core/error.h"
 #include "core/grid_settings.h"
@@ -87,9 +86,10 @@ void run(const Arguments& args) {
   open_contour_files(values.input_name, files);
 
   const GridSettings s = read_run_settings(args, values, files);
+  RunFiles claimed = claim_run_files(values, files);
   wait_key();
 
-  run_job(run_display(), s, values, files);
+  run_job(run_display(), s, values, files, std::move(claimed));
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;
@@ -147,6 +147,9 @@ RunOutcome run_once(const RunChoice& choice, const DataSetBlob& d, Search search
     fuzz_check(error.kind() != ErrorKind::cancelled, "a run without keys was cancelled");
     fuzz_check(file_size("temp1.d32") < 0 && file_size("temp2.d32") < 0,
                "a failed run removed its pass work files");
+    fuzz_check(file_size("out.d32.part") < 0 && file_size("temp.dat.part") < 0 &&
+                   file_size("out.lbs.part") < 0 && file_size("temp.lbl.part") < 0,
+               "a failed run removed its unfinished outputs");
     // A label written by a failed run must describe a complete file.
     const long long nodes = static_cast<long long>(choice.nlat) * choice.nlon;
     fuzz_check(file_size("out.lbs") < 0 || file_size("out.d32") == 4 * nodes,
@@ -161,9 +164,6 @@ RunOutcome run_once(const RunChoice& choice, const DataSetBlob& d, Search search
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   start_fuzz_process(argc, argv);
-  // The process stands for one run directory: the lock is taken once and
-  // held, as a run holds it for its whole length.
-  fuzz_check(lock_working_directory(), "the working directory's lock");
   // The first start of the display, as at the beginning of a run.
   run_display().graphics_start();
   run_display().restore_text_screen();

@@ -23,6 +23,7 @@ enum class ErrorKind {
   display,             // the progress display could not be started or saved
   cancelled,           // the caller asked the run to stop (Esc, a closed window, a progress
                        // function of the library)
+  resources,           // the system refused memory or threads
 };
 
 class Error : public std::runtime_error {
@@ -38,6 +39,10 @@ class Error : public std::runtime_error {
   }
 
   ErrorKind kind() const { return kind_; }
+  // A further line for standard error beside the text, such as the system's
+  // reason for a failure to open a file; "" for none.
+  const std::string& note() const { return note_; }
+  void set_note(std::string note) { note_ = std::move(note); }
   // The exact text of standard output, line feeds included.
   const std::string& text() const { return text_; }
   // what(): the same text without the line feeds around it.
@@ -52,6 +57,7 @@ class Error : public std::runtime_error {
 
   ErrorKind kind_;
   std::string text_;
+  std::string note_;
 };
 
 }  // namespace kelvane

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/grid_positions.h"
 
 namespace kelvane {
 
@@ -35,6 +38,43 @@ int32_t scan_count(const std::string& word) {
   return int32_t(v);
 }
 
+// A word as a message shows it: control characters as escapes, so that the
+// message stays on its line.
+std::string shown(const std::string& word) {
+  std::string out;
+  for (const char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// What a "%f" or "%d" conversion makes of a word: where its number ends
+// (nullptr when it has none).
+const char* number_end(const std::string& word, bool integer) {
+  const char* p = word.c_str();
+  char* end = nullptr;
+  if (integer)
+    std::strtoll(p, &end, 10);
+  else
+    std::strtof(p, &end);
+  return end == p ? nullptr : end;
+}
+
+bool is_video_switch(const std::string& a) {
+  if (a.size() < 2 || a[0] != '/') return false;
+  const char c = ascii_upper(a[1]);
+  return c == 'A' || c == 'B' || c == 'X' || c == 'Y';
+}
+
 }  // namespace
 
 bool same_word(const std::string& a, const char* b) {
@@ -46,7 +86,8 @@ bool same_word(const std::string& a, const char* b) {
 
 char scan_video_switches(const Arguments& args) {
   char letter = 0;
-  for (const std::string& a : args) {
+  for (size_t i = first_switch_argument; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a.size() < 2 || a[0] != '/') continue;
     const char c = ascii_upper(a[1]);
     if (c == 'A' || c == 'B' || c == 'X' || c == 'Y') letter = c;
@@ -84,7 +125,7 @@ void scan_switches(const Arguments& args, RunOptions& values) {
     if (same_word(word, "NO_USE"))
       std::fputs("     UseExt=OFF    Extrapolated values will not be used\n", stdout);
   };
-  for (size_t i = 0; i < args.size(); ++i) {
+  for (size_t i = first_switch_argument; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (same_word(a, "/b")) {
       values.spline_border = 1;
@@ -112,6 +153,72 @@ void read_grid_arguments(const Arguments& args, GridSettings& s, GridOptions& va
   s = make_grid_settings(scan_float(args[2]), scan_float(args[3]), scan_float(args[4]),
                          scan_float(args[5]), scan_count(args[6]), scan_count(args[7]),
                          scan_float(args[8]));
+}
+
+std::vector<std::string> argument_warnings(const Arguments& args, const GridSettings& s,
+                                           bool exact_positions) {
+  std::vector<std::string> warnings;
+  static const struct {
+    const char* name;
+    bool integer;
+  } numbers[] = {{"lat", false}, {"lon", false}, {"dlat", false}, {"dlon", false},
+                 {"nlat", true}, {"nlon", true}, {"flex", false}};
+  for (size_t k = 0; k < 7 && k + 2 < args.size(); ++k) {
+    const std::string& word = args[k + 2];
+    const std::string quoted =
+        std::string("the ") + numbers[k].name + " argument '" + shown(word) + "'";
+    const char* end = number_end(word, numbers[k].integer);
+    if (end == nullptr)
+      warnings.push_back(quoted + " is not a number; it reads as 0");
+    else if (*end != '\0')
+      warnings.push_back(quoted + " has characters after its number ('" + shown(end) +
+                         "'); they are passed over");
+  }
+  if (std::isfinite(s.flex) && (s.flex < 0.0f || s.flex > 1.0f))
+    warnings.push_back("the flex argument '" + shown(args[8]) + "' lies outside 0 to 1");
+  // Positions that cannot tell the lines apart.
+  const struct {
+    const char* axis;
+    int32_t lines;
+    float spacing;
+    std::vector<float> (*positions)(const GridSettings&, bool);
+  } axes[] = {{"latitude", s.nlat, s.dlat, row_latitudes},
+              {"longitude", s.nlon, s.dlon, column_longitudes}};
+  for (const auto& a : axes) {
+    if (a.lines < 2 || a.lines > max_grid_lines || a.spacing == 0.0f) continue;
+    const std::vector<float> p = a.positions(s, exact_positions);
+    if (p.front() != p.back()) continue;
+    char position[32];
+    std::snprintf(position, sizeof position, "%.9g", double(p.front()));
+    warnings.push_back(std::string("all ") + std::to_string(a.lines) + " " + a.axis +
+                       " lines fall on one position, " + position + ": the " + a.axis +
+                       " spacing is too small for the corner");
+  }
+  // The words after the positional arguments: switches and their values,
+  // which the switches look at as the scan above does.
+  std::vector<bool> is_value(args.size(), false);
+  for (size_t i = positional_argument_count; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (same_word(a, "/e")) {
+      bool any = false;
+      for (size_t j = i + 1; j < args.size() && j <= i + 2; ++j)
+        if (same_word(args[j], "ON") || same_word(args[j], "NO_USE")) any = is_value[j] = true;
+      if (!any) warnings.push_back("the switch '/e' has no value (ON or NO_USE)");
+    } else if (same_word(a, "/v")) {
+      if (i + 1 < args.size() && same_word(args[i + 1], "OFF"))
+        is_value[i + 1] = true;
+      else
+        warnings.push_back("the switch '/v' has no value OFF; it changes nothing");
+    } else if (same_word(a, "/g") || same_word(a, "/p") || is_video_switch(a) || is_value[i]) {
+      // A known switch ("/b" is among the video switches), or a value.
+    } else if (!a.empty() && a[0] == '/') {
+      warnings.push_back("the switch '" + shown(a) + "' is unknown; it is passed over");
+    } else {
+      warnings.push_back("the word '" + shown(a) +
+                         "' is neither a switch nor the value of one; it is passed over");
+    }
+  }
+  return warnings;
 }
 
 void print_settings_summary(const GridSettings& s, const GridOptions& values) {

@@ -14,9 +14,15 @@ constexpr int exit_usage = 2;    // too few arguments: the usage text
 
 // Reports a failure as the program has always shown it: display back on the
 // text screen (except for the refusals before the run, which leave the
-// screen as it is), the pass work files removed, the error's text on
-// standard output; a run the user stopped says so on standard error.
-// Returns the exit status.
+// screen as it is), the run's unfinished files removed, the error's text on
+// standard output (and on standard error when standard output takes no
+// text), its note on standard error; a run the user stopped says so on
+// standard error. Returns the exit status.
 int report_failure(const Error& error, Display& display);
+
+// The status after the program's text has been flushed: status itself, or
+// exit_failure with a message on standard error when standard output did not
+// take all of the text (a full disk, a closed pipe).
+int check_standard_output(int status);
 
 }  // namespace kelvane

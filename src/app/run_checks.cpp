@@ -1,7 +1,5 @@
 #include "app/run_checks.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -40,6 +38,50 @@ std::string byte_count(uint64_t bytes) {
   return text;
 }
 
+// A name that a label cannot hold between its quotes, or that puts a line
+// break into it.
+bool label_cannot_hold(const std::string& name) {
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f || c == '\'' || c == '"') return true;
+  }
+  return false;
+}
+
+// The name as a message shows it, control characters escaped.
+std::string shown_name(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Names that would write hidden files (an empty output name, one that ends
+// in a directory) or labels that cannot be read back.
+std::string names_problem(const GridOptions& values) {
+  const std::string& out = values.output_name;
+  if (out.empty()) return "The output name is empty; name the files to write.";
+  const std::string last = std::filesystem::path(out).filename().string();
+  if (last.empty() || last == "." || last == "..")
+    return "The output name '" + shown_name(out) +
+           "' names a directory, not the files to write in it.";
+  if (label_cannot_hold(out))
+    return "The output name '" + shown_name(out) +
+           "' holds a quote or a control character, which the labels cannot hold.";
+  if (label_cannot_hold(values.input_name))
+    return "The input name '" + shown_name(values.input_name) +
+           "' holds a quote or a control character, which the labels cannot hold.";
+  return "";
+}
+
 }  // namespace
 
 std::string settings_problem(const Arguments& args, const GridSettings& s) {
@@ -76,6 +118,7 @@ std::string settings_problem(const Arguments& args, const GridSettings& s) {
 
 std::string output_problem(const GridOptions& values) {
   const std::string& out = values.output_name;
+  if (const std::string names = names_problem(values); !names.empty()) return names;
   if (output_name_is_work_file(out))
     return "The output name '" + out +
            "' would make the grid file one of the work files 'temp1.d32' and 'temp2.d32'; "
@@ -105,13 +148,6 @@ std::string disk_space_problem(const GridSettings& s, int spline_border) {
   if (needed <= free_bytes) return "";
   return "The run needs " + byte_count(needed) + " of disk space for its work and output files; " +
          "the working directory has " + byte_count(free_bytes) + " free.";
-}
-
-bool lock_working_directory() {
-  // The descriptor stays open, and the lock held, until the process ends.
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace kelvane

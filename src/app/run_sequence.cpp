@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -10,9 +12,11 @@
 #include "app/position_drift.h"
 #include "app/run_checks.h"
 #include "core/error.h"
+#include "core/whole_file.h"
 #include "core/work_files.h"
 #include "display/display.h"
 #include "display/progress_view.h"
+#include "input/contour_loader.h"
 #include "pipeline/run_report.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -20,15 +24,6 @@
 namespace kelvane {
 
 namespace {
-
-// A second run in the same directory would share the fixed work files.
-void refuse_concurrent_run() {
-  if (!lock_working_directory())
-    throw Error::framed(ErrorKind::busy,
-                        "Another run of kelvane is under way in this directory; its work files "
-                        "'temp1.d32' and 'temp2.d32' would collide. Wait for it to end, or run in "
-                        "another directory.");
-}
 
 void print_closing_text(const std::string& output_name) {
   std::printf("\nThe gridded data files '%s.d32' and '%s.lbs' have been created.\n",
@@ -42,15 +37,24 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
-// The thread count: KELVANE_THREADS when it is a positive number, otherwise
-// the machine's cores.
+// The thread count: the machine's cores, or KELVANE_THREADS when it is a
+// positive number, held at the cores: more threads than the machine runs at
+// once only cost memory.
 int thread_count_from_environment() {
+  const unsigned known = std::thread::hardware_concurrency();
+  const long long cores = known > 0 ? known : 1;
   if (const char* v = std::getenv("KELVANE_THREADS")) {
-    const int n = std::atoi(v);
-    if (n > 0) return n;
+    const long long n = std::atoll(v);
+    if (n > cores) {
+      std::fprintf(stderr,
+                   "kelvane: KELVANE_THREADS=%s is more than the %lld threads this machine runs "
+                   "at once; %lld are used.\n",
+                   v, cores, cores);
+      return int(cores);
+    }
+    if (n > 0) return int(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
+  return int(cores);
 }
 
 }  // namespace
@@ -71,6 +75,9 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   GridSettings s;
   read_grid_arguments(args, s, options);
   print_settings_summary(s, options);
+  std::fflush(stdout);
+  for (const std::string& w : argument_warnings(args, s, options.exact_positions))
+    std::fprintf(stderr, "kelvane: %s\n", w.c_str());
   // Refused before anything is written: settings with which no grid can be
   // made and outputs that cannot be written.
   for (const std::string& problem : {settings_problem(args, s), output_problem(options),
@@ -81,15 +88,35 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
 
   options.attribute_step = scan_attributes(files, s);
   print_z_range(s);
+  // Records that would expand far beyond the data set's size are refused
+  // before anything holds them.
+  int64_t point_file_bytes = 0;
+  const uint64_t claimed = claimed_point_count(files, &point_file_bytes);
+  if (points_expand_too_far(claimed, point_file_bytes))
+    throw Error(ErrorKind::data_set, expanding_records_message(files, claimed, point_file_bytes));
   return s;
 }
 
+RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files) {
+  return RunFiles(options, options.save_picture, input_identities(files));
+}
+
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,
-             ContourFileSet& files) {
+             ContourFileSet& files, RunFiles&& claimed) {
   ProgressView view(display, s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
+  run.files.emplace(std::move(claimed));
   compute_grid(s, options, tuning_from_environment(), files, view, run);
-  view.finish(options.save_picture ? options.output_name + ".png" : std::string());
+  // A grid without any value ends as any other run, with a word of it.
+  if (run.counts.grid_max_z == MISSING_DATA_VALUE && run.counts.grid_min_z == MISSING_DATA_VALUE)
+    std::fputs(
+        "kelvane: no node of the grid got a value: the grid lies off the contour lines, or they "
+        "are too few to cross its lines; every node holds -9999.\n",
+        stderr);
+  if (options.save_picture)
+    view.finish(run.files->written_name(RunFile::picture), run.files->name(RunFile::picture));
+  else
+    view.finish("", "");
   std::fputs(run_report_text(run.counts.longitude_violations, run.counts.latitude_violations,
                              run.counts.coincided_extrapolations)
                  .c_str(),
@@ -100,7 +127,7 @@ void run_job(Display& display, const GridSettings& s, const RunOptions& options,
 int run_main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   console_start();
-  console_on_interrupt(remove_owned_pass_work_files);
+  console_on_interrupt(remove_unfinished_files);
   Display display;
   try {
     display.set_requested_video_letter(scan_video_switches(args));
@@ -120,24 +147,36 @@ int run_main(int argc, char** argv) {
     open_contour_files(options.input_name, files);
 
     const GridSettings s = read_run_settings(args, options, files);
-    refuse_concurrent_run();
+    // Every file the run writes is claimed before the first key wait: a
+    // name another run holds, or one that cannot be written, ends it here.
+    RunFiles claimed = claim_run_files(options, files);
 
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();
 
-    run_job(display, s, options, files);
+    run_job(display, s, options, files, std::move(claimed));
     close_contour_files(files);
 
     print_closing_text(options.output_name);
     const int key = wait_key();
     if (key == 'n' || key == key_end_of_input) return exit_success;
     std::printf("\n\nkelmesh %s\n\n", options.output_name.c_str());
+    // Text that did not reach standard output is reported before the
+    // program is replaced.
+    if (check_standard_output(exit_success) != exit_success) return exit_failure;
     display.video_shutdown();
     console_stop();
     replace_process("kelmesh", {"kelmesh", options.output_name});
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
+    return report_failure(error, display);
+  } catch (const std::bad_alloc&) {
+    return report_failure(
+        Error::framed(ErrorKind::resources, "Not enough memory to make the grid."), display);
+  } catch (const std::exception& e) {
+    Error error = Error::framed(ErrorKind::resources, "The run could not go on.");
+    error.set_note(e.what());
     return report_failure(error, display);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "core/grid_settings.h"
+#include "core/work_files.h"
 #include "display/display.h"
 #include "input/contour_files.h"
 #include "pipeline/driver.h"
@@ -19,13 +20,18 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
 // and KELVANE_NODE_BUFFER.
 PipelineTuning tuning_from_environment();
 
+// Claims every file the run will write (core/work_files.h), before its first
+// key wait; a file that cannot be claimed is an Error naming it.
+RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files);
+
 // The gridding job after the first key wait, shared by the program and the
 // whole-run fuzz target: the progress view, the passes and the combination,
-// the view's end and key wait, the run report, and the outputs' labels, drawn
-// on display (started once before). A failure is an Error; the pass work
-// files are gone either way.
+// the view's end and key wait, the run report, the outputs' labels and their
+// move into place, drawn on display (started once before). A failure is an
+// Error; the pass work files and the unfinished outputs are gone either way,
+// and the earlier outputs stay.
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,
-             ContourFileSet& files);
+             ContourFileSet& files, RunFiles&& claimed);
 
 // Runs the whole sequence and returns the process exit status. When the user
 // accepts the hand-off, kelmesh replaces this process.

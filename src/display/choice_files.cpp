@@ -1,5 +1,9 @@
 #include "display/choice_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,9 +13,23 @@ namespace kelvane {
 
 namespace {
 
+// A choice file that is not a regular file (a FIFO, a device) is not read:
+// the open does not wait for a writer, and the defaults hold.
 FileHandle open_choice(const std::string& directory, const char* name) {
   if (directory.empty()) return nullptr;
-  return FileHandle(std::fopen((directory + name).c_str(), "r"));
+  const std::string path = directory + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    std::fprintf(stderr, "kelvane: '%s' is not a regular file; it is not read.\n", path.c_str());
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileHandle file(fdopen(fd, "r"));
+  if (!file) close(fd);
+  return file;
 }
 
 // Next character of a file read in text mode: CR LF reads as LF.

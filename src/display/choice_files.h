@@ -1,7 +1,9 @@
 // The optional video choice files, read from the configuration directory:
 // "projectr.typ" (projector correction) and "givvideo.typ" (video type). A
-// missing or malformed file gives the defaults. (The adapter choice
-// "boot.typ" selects nothing on this platform and is not read.)
+// missing or malformed file gives the defaults, and so does one that is not a
+// regular file (a FIFO is not waited for; a note on standard error says so).
+// (The adapter choice "boot.typ" selects nothing on this platform and is not
+// read.)
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The start of the graphics display and the return to text.
 #include "display/display.h"
 
+#include <cstdio>
+
 #include "core/error.h"
 #include "display/choice_files.h"
 #include "platform/console.h"
@@ -25,9 +27,12 @@ const VideoType* type_of_mode(uint16_t kit_mode) {
 }
 
 // A failure of the start: the message before the letter, the letter (none
-// when there is none) and the rest.
+// when there is none: an empty choice file, or one that starts with a NUL
+// byte, names no letter) and the rest.
 [[noreturn]] void fail_start(const char* before, char letter, const char* after) {
-  throw Error(ErrorKind::display, std::string(before) + letter + after);
+  std::string text = before;
+  if (letter != 0) text += letter;
+  throw Error(ErrorKind::display, text + after);
 }
 
 }  // namespace
@@ -65,10 +70,18 @@ void Display::set_mode(uint16_t kit_mode) {
 }
 
 // Starts the adapter: the window system when a display can be reached,
-// otherwise the off-screen frame alone. False when a display was reachable
-// but its window system could not be started.
+// otherwise the off-screen frame alone (with a note when a display was named
+// but does not answer). False when a display was reachable but its window
+// system could not be started.
 bool Display::boot_adapter() {
-  if (!window_display_reachable()) return true;
+  if (!window_display_reachable()) {
+    if (window_display_named())
+      std::fputs(
+          "kelvane: the display that DISPLAY or WAYLAND_DISPLAY names does not answer; the "
+          "progress is drawn off screen.\n",
+          stderr);
+    return true;
+  }
   if (!window_.start()) return false;
   video_.windowed = true;
   attached_window = &window_;

@@ -218,15 +218,20 @@ void ProgressView::lap(const char* stage) {
   last_lap_ = now;
 }
 
+void ProgressView::note(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kelvane: %s\n", text.c_str());
+}
+
 bool ProgressView::stop_requested() {
   return escape_requested();
 }
 
-void ProgressView::finish(const std::string& picture_path) {
+void ProgressView::finish(const std::string& picture_path, const std::string& picture_name) {
   merge_layers_into_screen();
   show_banner(display_.screen(), Banner::hit_any_key);
   if (!picture_path.empty() && !save_screen_picture(display_.screen(), picture_path))
-    throw Error::framed(ErrorKind::display, "Could not write to '" + picture_path + "'.");
+    throw Error::framed(ErrorKind::display, "Could not write to '" + picture_name + "'.");
   const bool line_ended = line_.finish(now_seconds() - started_);
   const bool prompt = !display_.video_state().windowed && isatty(STDIN_FILENO) != 0;
   if (prompt) show_exit_prompt(line_ended);

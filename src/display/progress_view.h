@@ -52,14 +52,16 @@ class ProgressView : public PipelineObserver {
   void line(LineKind kind, float g, const std::vector<float>& along,
             const LineNodes& nodes) override;
   void lap(const char* stage) override;
+  // On standard error.
+  void note(const std::string& text) override;
   bool stop_requested() override;
 
-  // The end of the view: the exit banner, the picture of the screen when
-  // picture_path is not empty (an Error of kind display when it cannot be
-  // written), the progress line's last state, a key, and the text screen.
-  // Without a window, at a terminal, the banner's words wait on standard
-  // error.
-  void finish(const std::string& picture_path);
+  // The end of the view: the exit banner, the picture of the screen written
+  // to picture_path when it is not empty (an Error of kind display naming
+  // picture_name when it cannot be written), the progress line's last state,
+  // a key, and the text screen. Without a window, at a terminal, the banner's
+  // words wait on standard error.
+  void finish(const std::string& picture_path, const std::string& picture_name);
 
   // Brings the screen up to date with every line drawn so far, and draws on
   // it directly from then on (until the next pass's lines_begin). Only while

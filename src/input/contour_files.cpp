@@ -1,6 +1,11 @@
 #include "input/contour_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "core/byte_order.h"
 #include "core/error.h"
@@ -10,14 +15,29 @@ namespace kelvane {
 
 namespace {
 
-// A directory opens for reading here but holds no data: it counts as a file
-// that cannot be opened.
+[[noreturn]] void not_opened(const std::string& name, const std::string& reason) {
+  Error error(ErrorKind::input_open, "could not open '" + name + "'\n");
+  error.set_note("'" + name + "': " + reason);
+  throw error;
+}
+
+// Only a regular file holds data: a directory, a FIFO or a device counts as
+// a file that cannot be opened. The open does not wait for a FIFO's writer.
 FileHandle open_or_fail(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) not_opened(name, std::strerror(errno));
   struct stat st {};
-  FileHandle f(stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-                   ? nullptr
-                   : std::fopen(name.c_str(), "rb"));
-  if (!f) throw Error(ErrorKind::input_open, "could not open '" + name + "'\n");
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    not_opened(name, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileHandle f(fdopen(fd, "rb"));
+  if (!f) {
+    const int e = errno;
+    close(fd);
+    not_opened(name, std::strerror(e));
+  }
   return f;
 }
 
@@ -43,9 +63,16 @@ int32_t scan_attributes(ContourFileSet& files, GridSettings& s) {
   std::FILE* f = files.atr.get();
   std::rewind(f);
   int32_t v = 0;
-  if (!read_i32(f, v))
+  if (!read_i32(f, v)) {
+    const long bytes = std::ftell(f);
+    if (bytes > 0)
+      throw Error(ErrorKind::data_set, "No contour value could be read from '" + files.atr_name +
+                                           "': the file holds " + std::to_string(bytes) +
+                                           (bytes == 1 ? " byte" : " bytes") +
+                                           ", less than one 4-byte value.\n");
     throw Error(ErrorKind::data_set, "No contour value could be read from '" + files.atr_name +
                                          "': the file is empty.\n");
+  }
   // -9999 is the missing-data marker truncated to an integer.
   constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
   const int32_t first = v;

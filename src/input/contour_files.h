@@ -38,15 +38,17 @@ constexpr int point_size = 8;
 constexpr int32_t no_attribute_step = 1000000000;
 
 // Opens <base>.bin, <base>.hdr and <base>.atr, in that order, for reading.
-// The first that cannot be opened is named in the error "could not open
-// '%s'\n" (ErrorKind::input_open); the files after it are not opened.
+// The first that cannot be opened, or is not a regular file (a directory, a
+// FIFO: it is not waited for), is named in the error "could not open
+// '%s'\n" (ErrorKind::input_open), with the reason as its note; the files
+// after it are not opened.
 void open_contour_files(const std::string& base, ContourFileSet& files);
 
 // Reads the whole attribute file: stores the largest and smallest value (as
 // float32) in s.max_z and s.min_z and returns the attribute step, the
 // smallest non-zero distance of any value from the first one. Throws an Error
-// (ErrorKind::data_set) when the file holds no value or a value equals the
-// missing-data marker.
+// (ErrorKind::data_set) when the file holds no value (it is empty, or too
+// short for one) or a value equals the missing-data marker.
 int32_t scan_attributes(ContourFileSet& files, GridSettings& s);
 
 // The messages of a data set whose files disagree, shared by the walk over

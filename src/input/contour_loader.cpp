@@ -63,10 +63,51 @@ bool refuse(ContourData& data, std::string* error, std::string message) {
 
 }  // namespace
 
+uint64_t claimed_point_count(ContourFileSet& files, int64_t* point_file_bytes) {
+  const std::vector<unsigned char> hdr = read_whole_file(files.hdr.get());
+  PointFile bin(files.bin.get());
+  *point_file_bytes = bin.size;
+  unsigned char count_bytes[2];
+  if (hdr.size() < 2 || !bin.read_at(0, count_bytes, 2)) return 0;
+  const int line_count = get_i16_le(count_bytes);
+  uint64_t claimed = 0;
+  for (int k = 0; k < line_count; ++k) {
+    const size_t header_at = 2 + size_t(k) * line_header_size;
+    if (header_at + line_header_size > hdr.size()) break;
+    const int32_t data_offset = get_i32_le(&hdr[header_at]);
+    unsigned char count[2];
+    if (data_offset < 0 || (bin.size >= 0 && data_offset > bin.size) ||
+        !bin.read_at(data_offset, count, 2))
+      continue;
+    const int points = get_i16_le(count);
+    if (points > 0) claimed += uint64_t(points);
+  }
+  return claimed;
+}
+
+bool points_expand_too_far(uint64_t claimed_points, int64_t point_file_bytes) {
+  constexpr uint64_t factor = 16;
+  constexpr uint64_t floor_bytes = uint64_t(64) << 20;
+  const uint64_t held = point_file_bytes > 0 ? uint64_t(point_file_bytes) / point_size : 0;
+  return claimed_points > factor * held && claimed_points * point_size > floor_bytes;
+}
+
+std::string expanding_records_message(const ContourFileSet& files, uint64_t claimed_points,
+                                      int64_t point_file_bytes) {
+  const uint64_t held = point_file_bytes > 0 ? uint64_t(point_file_bytes) / point_size : 0;
+  return "The headers of '" + files.hdr_name + "' point at records of '" + files.bin_name +
+         "' that claim " + std::to_string(claimed_points) + " points in all, far more than the " +
+         std::to_string(held) + " the file can hold.\n";
+}
+
 // Every check is made in the walk's order for line k (header, value, record,
 // points), so the first fault reported is the first one the walk could meet.
 bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* error) {
   data = ContourData{};
+  int64_t point_file_bytes = 0;
+  const uint64_t claimed = claimed_point_count(files, &point_file_bytes);
+  if (points_expand_too_far(claimed, point_file_bytes))
+    return refuse(data, error, expanding_records_message(files, claimed, point_file_bytes));
   const std::vector<unsigned char> hdr = read_whole_file(files.hdr.get());
   const std::vector<unsigned char> atr = read_whole_file(files.atr.get());
   PointFile bin(files.bin.get());
@@ -104,10 +145,12 @@ bool load_contour_data(ContourFileSet& files, ContourData& data, std::string* er
     line.first_vertex = int32_t(data.vertices.size());
     line.vertex_count = point_count > 0 ? point_count : 0;
 
-    // The points that are there are checked before a missing rest is
-    // reported, as the walk meets them.
+    // A count that runs past the end of the file is reported as such before
+    // any of its points, as the walk reports it.
     record.resize(size_t(line.vertex_count) * point_size);
     const long points_at = long(data_offset) + line_record_prefix_size;
+    if (bin.size >= 0 && points_at + long(record.size()) > bin.size)
+      return refuse(data, error, short_read_message("a point", k, files.bin_name));
     const bool complete = bin.read_at(points_at, record.data(), record.size());
     const size_t present = complete ? size_t(line.vertex_count)
                                     : size_t(std::max(0L, bin.position - points_at)) / point_size;

@@ -14,9 +14,11 @@
 //   - .hdr or .bin is too short to hold its line count,
 //   - .hdr holds fewer headers or .atr fewer values than the line count,
 //   - a data_offset is negative or lies beyond the end of .bin,
-//   - a record's point count or the 16 bytes after it, or one of its points,
-//     run past the end of .bin,
-//   - a point's latitude or longitude is not a finite number.
+//   - a record's point count or the 16 bytes after it, or its points, run
+//     past the end of .bin (found before any of the points is looked at),
+//   - a point's latitude or longitude is not a finite number,
+//   - the records claim far more points than the file holds
+//     (points_expand_too_far); they are not read then.
 // A point count of 0 or less is a line without points, as for the walk.
 //
 // The header's box is kept as stored, not recomputed: the searches test it
@@ -54,6 +56,23 @@ struct ContourData {
   std::vector<ContourDataLine> lines;
   std::vector<ContourVertex> vertices;
 };
+
+// The points that the data set's records claim in all: for every line the
+// point count of the record its header points at (0 or less counts as none),
+// so a record that several headers point at counts once for each. Headers
+// and counts that cannot be read are left out; the load and the walk report
+// them. point_file_bytes receives the size of <base>.bin.
+uint64_t claimed_point_count(ContourFileSet& files, int64_t* point_file_bytes);
+
+// True when the records claim so many more points than the point file holds
+// (headers pointing at the same long record again and again) that holding
+// them would take memory far beyond the data set's size: more than 16 times
+// the points the file can hold and more than 64 MiB of them.
+bool points_expand_too_far(uint64_t claimed_points, int64_t point_file_bytes);
+
+// The message for such a data set, one line ending in a line feed.
+std::string expanding_records_message(const ContourFileSet& files, uint64_t claimed_points,
+                                      int64_t point_file_bytes);
 
 // Reads the three open files of the data set from their starts into data.
 // Returns false with the reason in *error (a full message ending in a line

@@ -1,11 +1,13 @@
 #include "input/dataset_writer.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "core/byte_order.h"
-#include "core/file_handle.h"
+#include "core/whole_file.h"
 
 namespace kelvane {
 
@@ -32,8 +34,9 @@ Box box_of(const ContourLine& line) {
   return b;
 }
 
-bool write_all(std::FILE* f, const std::vector<unsigned char>& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+bool name_is_directory(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -85,39 +88,43 @@ bool write_contour_data_set(const std::string& base, const std::vector<ContourLi
     }
   }
 
+  // The three files replace the earlier data set as one unit.
   const char* extensions[3] = {".bin", ".hdr", ".atr"};
   const std::vector<unsigned char>* contents[3] = {&bin, &hdr, &atr};
-  std::string temporary[3];
-  bool ok = true;
-  for (int i = 0; i < 3 && ok; ++i) {
-    temporary[i] = base + extensions[i] + ".part";
-    FileHandle f(std::fopen(temporary[i].c_str(), "wb"));
-    if (!f) {
-      *error = "could not create '" + temporary[i] + "': " + std::strerror(errno);
-      ok = false;
-      break;
+  FileReplacement unit;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = base + extensions[i];
+    size_t index = 0;
+    int e = 0;
+    switch (unit.add(name, &index, &e)) {
+      case ClaimResult::claimed:
+        break;
+      case ClaimResult::busy:
+        *error = "'" + temporary_name(name) + "' is being written by another process";
+        return false;
+      case ClaimResult::not_locked:
+        *error = "could not lock '" + temporary_name(name) + "': " + std::strerror(e);
+        return false;
+      case ClaimResult::not_created:
+        *error = e == EISDIR && name_is_directory(name)
+                     ? "'" + name + "' is a directory"
+                     : "could not create '" + temporary_name(name) + "': " + std::strerror(e);
+        return false;
     }
-    if (!write_all(f.get(), *contents[i]) || std::fflush(f.get()) != 0) {
-      *error = "could not write '" + temporary[i] + "': " + std::strerror(errno);
-      ok = false;
-    }
-    if (std::fclose(f.release()) != 0 && ok) {
-      *error = "could not write '" + temporary[i] + "': " + std::strerror(errno);
-      ok = false;
-    }
-  }
-  for (int i = 0; i < 3 && ok; ++i) {
-    const std::string final_name = base + extensions[i];
-    if (std::rename(temporary[i].c_str(), final_name.c_str()) != 0) {
-      *error = "could not rename '" + temporary[i] + "' to '" + final_name +
-               "': " + std::strerror(errno);
-      ok = false;
+    if (!write_claimed_file(unit.temporary(index), contents[i]->data(), contents[i]->size(), &e)) {
+      *error = "could not write '" + temporary_name(name) + "': " + std::strerror(e);
+      return false;
     }
   }
-  if (!ok)
-    for (const std::string& t : temporary)
-      if (!t.empty()) std::remove(t.c_str());
-  return ok;
+  FileReplacement::Failure failure;
+  if (!unit.commit(&failure)) {
+    *error = failure.not_stored ? "could not write '" + temporary_name(failure.name) +
+                                      "': " + std::strerror(failure.error_number)
+                                : "could not rename '" + temporary_name(failure.name) + "' to '" +
+                                      failure.name + "': " + std::strerror(failure.error_number);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kelvane

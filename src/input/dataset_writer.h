@@ -24,10 +24,11 @@ struct ContourLine {
 constexpr int32_t max_data_set_lines = 32767;
 constexpr int32_t max_line_points = 32767;
 
-// Writes the data set. The files are written under temporary names and renamed
-// into place only when all three are complete, so a failure never leaves a
-// half-written data set behind. Returns false with a message in *error when
-// the lines do not fit the layout or a file cannot be written.
+// Writes the data set. The three files are written under temporary names and
+// replace the earlier files as one unit (core/whole_file.h): either all three
+// new files take their names or none does, so a failure never leaves a
+// half-written or mixed data set behind. Returns false with a message in
+// *error when the lines do not fit the layout or a file cannot be written.
 bool write_contour_data_set(const std::string& base, const std::vector<ContourLine>& lines,
                             std::string* error);
 

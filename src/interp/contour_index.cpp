@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <system_error>
 #include <thread>
 
+#include "core/error.h"
 #include "interp/contour_bucket_build.h"
 #include "interp/contour_team.h"
 #include "interp/crossing_search.h"
@@ -180,12 +183,14 @@ ContourIndex build_contour_index(ContourData data, int threads) {
       build_axis_share<LongitudeAxis>(longitude, lines, vertices, i - latitude_shares,
                                       index.longitude);
   };
+  std::string not_started;  // the reason a thread could not be started
   {
     std::vector<std::jthread> helpers;
     for (int i = 1; i < threads; ++i) {
       try {
         helpers.emplace_back(work, i);
-      } catch (...) {
+      } catch (const std::system_error& e) {
+        not_started = e.code().message();
         for (int j = i; j < threads; ++j)
           abandon_share(j < latitude_shares ? latitude.sync : longitude.sync);
         break;
@@ -193,6 +198,7 @@ ContourIndex build_contour_index(ContourData data, int threads) {
     }
     work(0);
   }
+  if (!not_started.empty()) throw threads_not_started(threads, not_started);
   rethrow_team_failure(latitude.sync);
   rethrow_team_failure(longitude.sync);
   return index;

@@ -1,6 +1,9 @@
 #include "interp/crossing_search.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/byte_order.h"
@@ -31,6 +34,13 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
   read_exact(files.bin.get(), count_bytes, 2, files.bin_name, "the line count", -1);
   const int line_count = get_i16_le(count_bytes);
 
+  // A point count that runs past the end of the point file is found before
+  // the points it claims are looked at.
+  struct stat bin_stat {};
+  const long long bin_size =
+      fstat(fileno(files.bin.get()), &bin_stat) == 0 && S_ISREG(bin_stat.st_mode)
+          ? static_cast<long long>(bin_stat.st_size)
+          : -1;
   std::vector<unsigned char> points;
   int count = 0;
   for (int k = 0; k < line_count; ++k) {
@@ -54,6 +64,10 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
     read_exact(bin, prefix, sizeof prefix, files.bin_name, "the point count", k);
     const int point_count = get_i16_le(prefix);
     if (point_count <= 0) continue;
+    if (bin_size >= 0 && static_cast<long long>(data_offset) + line_record_prefix_size +
+                                 static_cast<long long>(point_count) * point_size >
+                             bin_size)
+      data_set_fault(short_read_message("a point", k, files.bin_name));
     points.resize(size_t(point_count) * point_size);
     const size_t got = std::fread(points.data(), point_size, size_t(point_count), bin);
 

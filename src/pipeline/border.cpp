@@ -24,7 +24,7 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
                 const char* unwritten) {
   LineNodes line;
   evaluate_line_at(st.lines, kind, g, nullptr, st.scratch[0], line);
-  raise_line_failure(line.failure);
+  raise_line_failure(line.failure, kind, g, -1);
   if (needs_three && line.crossings_found < 3) throw Error::framed(ErrorKind::border, too_few);
   for (int64_t i = 0; i < nodes; ++i) {
     const float z = line.z[size_t(i)];
@@ -43,7 +43,9 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border) {
   const GridSettings& s = st.s;
   st.observer->phase(Phase::making_border);
-  if (border.name) border.file.reset(std::fopen(border.name, "w+b"));
+  // The program hands in its claimed file open; other callers have it
+  // opened by name.
+  if (border.name && !border.file) border.file.reset(std::fopen(border.name, "w+b"));
   if (border.name && !border.file)
     throw Error(ErrorKind::output,
                 "Spline Border selected and 'temp file could not be opened.\n\n");

@@ -33,16 +33,17 @@ struct BorderTable {
   }
 };
 
-// "border.tmp", open while the border's edges are written. Without a name
-// the edges' values are only kept in memory, in the passes' tables.
+// "border.tmp", open while the border's edges are written (the program opens
+// its claimed file beforehand). Without a name the edges' values are only
+// kept in memory, in the passes' tables.
 struct BorderFile {
   const char* name = border_work_file;
   FileHandle file;
 };
 
-// Creates the border file (when it has a name) and fills it from the upper
-// and lower latitude edges; returns their values, the table of the longitude
-// pass.
+// Fills the border file (when it has a name; opened by name unless it is
+// open already) from the upper and lower latitude edges; returns their
+// values, the table of the longitude pass.
 BorderTable border_latitude_edges(PipelineState& st, BorderFile& border);
 
 // Rewrites records 0 to nlat - 1 from the left and right longitude edges;

@@ -36,8 +36,7 @@ uint8_t image_byte(float v, float min_z, float range) {
 
 namespace {
 
-FileHandle open_or_fail(const std::string& name, const char* mode, const std::string& message) {
-  FileHandle f(std::fopen(name.c_str(), mode));
+FileHandle open_or_fail(FileHandle f, const std::string& message) {
   if (!f) throw Error::framed(ErrorKind::output, message);
   return f;
 }
@@ -69,15 +68,15 @@ struct CombinedRange {
 CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
                             GridOutputs& outputs) {
   const std::string& out = st.options->output_name;
+  RunFiles& run_files = *st.files;
   longitude.start_reading();
   latitude.start_reading();
-  // The labels of an earlier run would describe the grid while it is being
-  // rewritten; they are written anew once the grid is complete.
-  std::remove((out + ".lbs").c_str());
-  std::remove((out + ".vrt").c_str());
-  std::remove(image_label_file);
-  outputs.grid = open_or_fail(out + ".d32", "wb", "Could not open '" + out + ".d32' to write.");
-  outputs.image = open_or_fail(image_file, "wb", "Could not open 'temp.dat' to write.");
+  // The outputs are written under their temporary names: an earlier run's
+  // grid, image and labels stay until the new ones are complete.
+  outputs.grid = open_or_fail(run_files.open_for_writing(RunFile::grid),
+                              "Could not open '" + out + ".d32' to write.");
+  outputs.image = open_or_fail(run_files.open_for_writing(RunFile::image),
+                               "Could not open 'temp.dat' to write.");
   GridFiles files(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
   return combine_rows(st, {0, st.s.nlat}, longitude, latitude, files);
 }

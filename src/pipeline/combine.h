@@ -45,7 +45,8 @@ struct CombinedGrid {
 
 // The program's combination: opens the two passes' stores for reading
 // (the work files "temp1.d32" and "temp2.d32"), opens <out>.d32 and
-// "temp.dat" into out and writes the grid and the image row by row, flushed.
+// "temp.dat" (under their temporary names, the run's files in st.files) into
+// out and writes the grid and the image row by row, flushed.
 CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
                             GridOutputs& out);
 

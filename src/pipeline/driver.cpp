@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -28,7 +29,23 @@ void close_output(FileHandle& f, const std::string& name) {
     throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
 }
 
+// Writes a label or the sidecar into its claimed file.
+void write_small_output(RunFiles& files, RunFile which, const std::string& text) {
+  int e = 0;
+  if (files.write_text(which, text, &e)) return;
+  Error error = Error::framed(ErrorKind::output, "Could not write to '" + files.name(which) + "'.");
+  error.set_note("could not write '" + files.written_name(which) + "': " + std::strerror(e));
+  throw error;
+}
+
 }  // namespace
+
+std::vector<FileIdentity> input_identities(const ContourFileSet& files) {
+  std::vector<FileIdentity> ids;
+  for (std::FILE* f : {files.bin.get(), files.hdr.get(), files.atr.get()})
+    if (f) ids.push_back(identity_of_descriptor(fileno(f)));
+  return ids;
+}
 
 size_t node_buffer_nodes(const GridSettings& s, size_t requested) {
   const size_t nodes = requested > 0 ? requested : default_node_buffer_nodes;
@@ -58,6 +75,8 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
 
 void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
                   ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
+  if (!run.files) run.files.emplace(options, false, input_identities(files));
+  RunFiles& run_files = *run.files;
   // The crossings come from an index of the data set in memory. A data set
   // that does not load as a whole is searched by the walk over its files,
   // which fails (or not) exactly where it meets the fault.
@@ -70,20 +89,32 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
     if (load_contour_data(files, data, &load_error)) {
       index = build_contour_index(std::move(data), threads);
       indexed = true;
+    } else {
+      // The fault may lie in a line that no grid line meets, and the run
+      // then ends well, only slower: the caller hears of it.
+      while (!load_error.empty() && load_error.back() == '\n') load_error.pop_back();
+      observer.note(
+          "the data set is searched on disk, one grid line at a time, as it does not "
+          "load whole: " +
+          load_error);
     }
   }
   PipelineState st;
   start_pipeline_state(st, s, options, observer, &files, indexed ? &index : nullptr, threads,
                        tuning.node_buffer_nodes);
+  st.files = &run_files;
   observer.lap("load");
   observer.start();
 
-  run.work_files.emplace();
-  PassWorkFile temp1(longitude_work_file), temp2(latitude_work_file);
+  PassWorkFile temp1(run_files, RunFile::longitude_work);
+  PassWorkFile temp2(run_files, RunFile::latitude_work);
   temp1.start_writing();
   BorderFile border;
   BorderTable longitude_border, latitude_border;
-  if (options.spline_border) longitude_border = border_latitude_edges(st, border);
+  if (options.spline_border) {
+    border.file = run_files.open_for_writing(RunFile::border);
+    longitude_border = border_latitude_edges(st, border);
+  }
   observer.lap("border");
   observer.phase(Phase::longitude_lines);
   run.counts.longitude_violations = longitude_pass(st, longitude_border, {0, s.nlon}, temp1);
@@ -108,13 +139,24 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
 }
 
 void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run) {
-  if (run.work_files) run.work_files->remove();
-  close_output(run.outputs.grid, options.output_name + ".d32");
-  close_output(run.outputs.image, image_file);
-  write_label_files(s, options, run.counts.grid_max_z, run.counts.grid_min_z);
-  std::string error;
-  if (!write_vrt_sidecar(s, options.output_name, &error))
-    throw Error::framed(ErrorKind::output, error);
+  RunFiles& files = *run.files;
+  files.remove_pass_work_files();
+  close_output(run.outputs.grid, files.name(RunFile::grid));
+  close_output(run.outputs.image, files.name(RunFile::image));
+  write_small_output(files, RunFile::image_label, image_label_text(s));
+  write_small_output(files, RunFile::grid_label,
+                     grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
+  write_small_output(files, RunFile::sidecar,
+                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name)));
+  FileReplacement::Failure failure;
+  if (!files.commit(&failure)) {
+    Error error = Error::framed(ErrorKind::output,
+                                failure.not_stored ? "Could not write to '" + failure.name + "'."
+                                                   : "Could not put the new '" + failure.name +
+                                                         "' in place; the earlier files are kept.");
+    error.set_note(failure.name + ": " + std::strerror(failure.error_number));
+    throw error;
+  }
 }
 
 }  // namespace kelvane

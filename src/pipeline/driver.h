@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "core/grid_settings.h"
 #include "core/work_files.h"
@@ -43,13 +44,17 @@ struct GridCounts {
   float grid_min_z = MISSING_DATA_VALUE;
 };
 
-// A computed grid before the end of the run: its counts, the pass work files
-// (removed when the record goes, whatever the way out) and the open outputs.
+// A computed grid before the end of the run: its counts, the files of the run
+// (the pass work files and the unfinished outputs go when the record goes,
+// whatever the way out) and the open outputs.
 struct GridRun {
   GridCounts counts;
-  std::optional<PassWorkFiles> work_files;
+  std::optional<RunFiles> files;
   GridOutputs outputs;
 };
+
+// The identities of the data set's open files, which no output may replace.
+std::vector<FileIdentity> input_identities(const ContourFileSet& files);
 
 // Sets up the state of a run whose crossings come from the index (or, with
 // none, from the walk over files on one thread): the grid lines' positions,
@@ -63,14 +68,15 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
 
 // Loads the data set (searched from memory unless tuning.walk or it does not
 // load whole), then runs the border, the two passes and the combination into
-// run. The outputs are written and flushed but left open; no label is
-// written yet.
+// run. The files of the run are those claimed in run.files, or claimed here
+// when it holds none. The outputs are written and flushed but left open
+// under their temporary names; no label is written yet.
 void compute_grid(const GridSettings& s, const GridOptions& options, const PipelineTuning& tuning,
                   ContourFileSet& files, PipelineObserver& observer, GridRun& run);
 
 // The end of a computed run: removes the pass work files, closes the outputs
-// (a failure to store their last bytes is an Error) and writes the labels
-// and the GIS sidecar.
+// (a failure to store their last bytes is an Error), writes the labels and
+// the GIS sidecar, and puts every output in its place, all or none.
 void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run);
 
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 #include "pipeline/grid_line.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
@@ -86,8 +88,21 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
   evaluate_line_at(c, kind, g, border, scratch, out);
 }
 
-void raise_line_failure(LineFailure failure) {
-  if (failure == LineFailure::too_many_hits) throw too_many_hits_error();
+void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index) {
+  if (failure != LineFailure::too_many_hits) return;
+  const bool longitude_line = kind == LineKind::longitude_line;
+  char where[160];
+  if (index >= 0)
+    std::snprintf(where, sizeof where, "%s line %lld of the grid (%s %.9g)",
+                  longitude_line ? "longitude" : "latitude", static_cast<long long>(index),
+                  longitude_line ? "longitude" : "latitude", double(g));
+  else
+    std::snprintf(where, sizeof where, "the border's edge along %s %.9g",
+                  longitude_line ? "longitude" : "latitude", double(g));
+  Error error = too_many_hits_error();
+  error.set_note(std::string(where) + " meets " + std::to_string(crossing_limit) +
+                 " contour line crossings, the most one grid line can hold");
+  throw error;
 }
 
 }  // namespace kelvane

@@ -81,7 +81,9 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
 void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
                       LineScratch& scratch, LineNodes& out);
 
-// Throws the Error of a line whose evaluation failed; nothing for none.
-void raise_line_failure(LineFailure failure);
+// Throws the Error of a line whose evaluation failed, its note naming the
+// line (grid line index of the kind at position g; a negative index for a
+// border edge) and the limit; nothing for none.
+void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index);
 
 }  // namespace kelvane

@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/error.h"
-#include "core/whole_file.h"
 #include "core/work_files.h"
 
 namespace kelvane {
@@ -18,15 +16,6 @@ void append(std::string& out, const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   out += line;
-}
-
-// Writes a label whole or not at all.
-void write_label(const std::string& name, const std::string& text) {
-  const WholeFileWrite w = write_whole_file(name, text);
-  if (w.result == WholeFileResult::not_created)
-    throw Error::framed(ErrorKind::output, "Could not open '" + name + "' to write.");
-  if (w.result != WholeFileResult::written)
-    throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'.");
 }
 
 }  // namespace
@@ -65,12 +54,6 @@ std::string grid_label_text(const GridSettings& s, const GridOptions& values, fl
   append(t, "DATA_SIZE          = 4 bytes\n");
   t += "DATA_FILE_POINTER  = '" + values.output_name + ".d32'\n";
   return t;
-}
-
-void write_label_files(const GridSettings& s, const GridOptions& values, float grid_max_z,
-                       float grid_min_z) {
-  write_label(image_label_file, image_label_text(s));
-  write_label(values.output_name + ".lbs", grid_label_text(s, values, grid_max_z, grid_min_z));
 }
 
 }  // namespace kelvane

@@ -9,12 +9,7 @@
 
 namespace kelvane {
 
-// Writes "temp.lbl" and then <out>.lbs. A failure to open, write or close a
-// label throws an Error (ErrorKind::output).
-void write_label_files(const GridSettings& s, const GridOptions& values, float grid_max_z,
-                       float grid_min_z);
-
-// The text of the two labels, as written.
+// The text of the two labels, as the end of the run writes them.
 std::string image_label_text(const GridSettings& s);
 std::string grid_label_text(const GridSettings& s, const GridOptions& values, float grid_max_z,
                             float grid_min_z);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pipeline/grid_line.h"
@@ -69,6 +70,11 @@ class PipelineObserver {
 
   // The stage just ended ("load", "border", "longitude pass", ...).
   virtual void lap(const char* /*stage*/) {}
+
+  // Something the caller should hear about that does not stop the run (one
+  // line, without its line feed), such as a data set that is searched on
+  // disk because it does not load whole.
+  virtual void note(const std::string& /*text*/) {}
 
   // Asked once per grid line (and, for the search over the files, once per
   // contour line): true stops the run.

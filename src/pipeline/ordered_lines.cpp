@@ -4,8 +4,11 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "core/error.h"
 
 namespace kelvane {
 
@@ -85,8 +88,13 @@ void run_lines_in_order(int64_t lines, int threads, int64_t block, int64_t windo
     run.work_available.notify_all();
     for (std::thread& t : workers) t.join();
   };
-  for (int w = 0; w < threads; ++w)
-    workers.emplace_back(work, std::ref(run), lines, block, window_blocks, w, std::cref(compute));
+  try {
+    for (int w = 0; w < threads; ++w)
+      workers.emplace_back(work, std::ref(run), lines, block, window_blocks, w, std::cref(compute));
+  } catch (const std::system_error& e) {
+    stop_workers();
+    throw threads_not_started(threads, e.code().message());
+  }
   try {
     for (int64_t b = 0; b < blocks; ++b) {
       {
@@ -125,14 +133,19 @@ void run_in_parallel(int64_t count, int threads,
   }
   std::vector<std::thread> workers;
   std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  for (int64_t w = 0; w < parts; ++w)
-    workers.emplace_back([&, w] {
-      try {
-        part(count * w / parts, count * (w + 1) / parts, int(w));
-      } catch (...) {
-        errors[size_t(w)] = std::current_exception();
-      }
-    });
+  try {
+    for (int64_t w = 0; w < parts; ++w)
+      workers.emplace_back([&, w] {
+        try {
+          part(count * w / parts, count * (w + 1) / parts, int(w));
+        } catch (...) {
+          errors[size_t(w)] = std::current_exception();
+        }
+      });
+  } catch (const std::system_error& e) {
+    for (std::thread& t : workers) t.join();
+    throw threads_not_started(int(parts), e.code().message());
+  }
   for (std::thread& t : workers) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);

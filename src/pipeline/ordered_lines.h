@@ -16,7 +16,8 @@ namespace kelvane {
 //
 // An exception from consume, or from any compute, stops the workers and is
 // rethrown on the calling thread once they have stopped; the lines consumed
-// before it are the same at every thread count.
+// before it are the same at every thread count. Threads that cannot be
+// started are an Error (threads_not_started) once the started ones stopped.
 void run_lines_in_order(int64_t lines, int threads, int64_t block, int64_t window,
                         const std::function<void(int64_t line, int worker)>& compute,
                         const std::function<void(int64_t line)>& consume);
@@ -31,7 +32,8 @@ LineBlocks line_blocks(int64_t nodes, int threads);
 
 // Calls part(begin, end, worker) on up to `threads` threads for consecutive
 // parts [begin, end) that together cover 0 to count - 1, part w before part
-// w + 1; returns when all have returned. An exception is rethrown.
+// w + 1; returns when all have returned. An exception is rethrown; threads
+// that cannot be started are an Error, as above.
 void run_in_parallel(int64_t count, int threads,
                      const std::function<void(int64_t begin, int64_t end, int worker)>& part);
 

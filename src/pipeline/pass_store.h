@@ -42,6 +42,10 @@ class PassStore {
 class PassWorkFile final : public PassStore {
  public:
   explicit PassWorkFile(std::string name) : name_(std::move(name)) {}
+  // A work file that the run has claimed (core/work_files.h): written and
+  // read through its claim, never opened again by name.
+  PassWorkFile(RunFiles& files, RunFile which)
+      : name_(files.name(which)), files_(&files), which_(which) {}
 
   void start_writing() override;
   void write(int64_t first, const NodeSample* samples, size_t count) override;
@@ -52,6 +56,8 @@ class PassWorkFile final : public PassStore {
 
  private:
   std::string name_;
+  RunFiles* files_ = nullptr;  // the claim, or none: the file is opened by name
+  RunFile which_ = RunFile::longitude_work;
   FileHandle file_;
   int64_t position_ = 0;  // byte offset of the next write
 };

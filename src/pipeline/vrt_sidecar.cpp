@@ -41,13 +41,12 @@ std::string exact(double v) {
   return buf;
 }
 
-// The last component of a path: the grid lies beside its .vrt.
-std::string file_part(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
+
+std::string vrt_data_file_name(const std::string& output_name) {
+  const size_t slash = output_name.find_last_of('/');
+  return (slash == std::string::npos ? output_name : output_name.substr(slash + 1)) + ".d32";
+}
 
 std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name) {
   // Nodes are pixel centres: the raster's outer edge lies half a spacing
@@ -80,7 +79,7 @@ std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file
 bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, std::string* error) {
   const std::string final_name = output_name + ".vrt";
   const WholeFileWrite w =
-      write_whole_file(final_name, vrt_sidecar_text(s, file_part(output_name) + ".d32"));
+      write_whole_file(final_name, vrt_sidecar_text(s, vrt_data_file_name(output_name)));
   const std::string reason = std::strerror(w.error_number);
   switch (w.result) {
     case WholeFileResult::written:

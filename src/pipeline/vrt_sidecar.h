@@ -16,6 +16,10 @@ namespace kelvane {
 // when it cannot be written; no partial file is left behind.
 bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, std::string* error);
 
+// The name of the grid file as the sidecar of output_name refers to it: the
+// grid lies beside its .vrt.
+std::string vrt_data_file_name(const std::string& output_name);
+
 // The text of the virtual raster for the run described by s, whose grid file
 // is data_file_name (a name relative to the directory of the .vrt).
 std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name);

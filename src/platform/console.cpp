@@ -1,14 +1,17 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 namespace kelvane {
 
@@ -25,6 +28,7 @@ struct ConsoleState {
   WindowKeyPoll window = nullptr;
   volatile InterruptCleanup interrupt_cleanup = nullptr;
   std::chrono::steady_clock::time_point last_poll{};
+  int output_error = 0;  // errno of the first text that standard output did not take
 };
 
 ConsoleState console;
@@ -36,15 +40,48 @@ void restore_terminal() {
   }
 }
 
-void on_fatal_signal(int sig) {
+// The actions the signals had before the console took them over.
+struct sigaction previous_actions[NSIG];
+
+// Signals raised by the fault of an instruction: returning from the handler
+// runs the instruction again, which then meets the earlier action (the
+// default, or a sanitizer's report).
+bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+void on_ending_signal(int sig, siginfo_t* info, void*) {
   restore_terminal();
   if (InterruptCleanup cleanup = console.interrupt_cleanup) cleanup();
   if (isatty(STDOUT_FILENO)) {
     static const char clear[] = "\033[H\033[2J";
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, clear, sizeof clear - 1);
   }
-  signal(sig, SIG_DFL);
+  sigaction(sig, &previous_actions[sig], nullptr);
+  if (is_fault(sig) && info != nullptr && info->si_code > 0) return;
+  // Held back until the handler returns, then it ends the process.
   raise(sig);
+}
+
+// Every signal whose default action ends the process; those that are
+// ignored when the program starts (as nohup leaves SIGHUP) stay ignored.
+void take_ending_signals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  struct sigaction action {};
+  action.sa_sigaction = on_ending_signal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigfillset(&action.sa_mask);
+  for (int sig : signals) {
+    if (sigaction(sig, nullptr, &previous_actions[sig]) != 0) continue;
+    if (previous_actions[sig].sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 // Reads what standard input has, waiting at most timeout_ms (-1: until
@@ -86,7 +123,16 @@ void console_start() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.raw = true;
   }
   std::atexit(restore_terminal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, on_fatal_signal);
+  take_ending_signals();
+}
+
+void open_missing_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: the ones below it are open.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) close(null);
+  }
 }
 
 void console_stop() {
@@ -98,7 +144,7 @@ void console_on_interrupt(InterruptCleanup cleanup) {
 }
 
 int wait_key() {
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 && console.output_error == 0) console.output_error = errno;
   for (;;) {
     if (console.window) {
       const int k = console.window(true);
@@ -138,6 +184,10 @@ void clear_text_screen() {
     std::fputs("\033[H\033[2J", stdout);
     std::fflush(stdout);
   }
+}
+
+int console_output_error() {
+  return console.output_error;
 }
 
 void console_attach_window(WindowKeyPoll poll) {

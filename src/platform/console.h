@@ -16,9 +16,17 @@ constexpr int key_none = -2;           // window poll: nothing happened
 constexpr int key_window_closed = -3;  // window poll: the user closed the window
 
 // Puts a terminal keyboard into raw mode; restored by console_stop, at exit
-// and on SIGINT, SIGTERM, SIGHUP and SIGQUIT. On those signals the process
-// then runs the interrupt cleanup, clears the terminal and ends by the signal.
+// and on every signal whose default action ends the process (SIGINT,
+// SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM, the faults, the real-time
+// signals and the rest; those ignored at the start stay ignored). On those
+// signals the process then runs the interrupt cleanup, clears the terminal
+// and ends by the signal.
 void console_start();
+
+// Opens /dev/null on each of standard input, output and error that is
+// closed, so that no file the run opens takes their place; a closed standard
+// input then reads as the end of input. Called before anything is opened.
+void open_missing_standard_streams();
 
 // Work to do when a signal ends the process; it must be async-signal-safe
 // (unlink, write). nullptr for none.
@@ -34,6 +42,10 @@ int wait_key();
 // (Esc, or the window closed). On a terminal every other waiting key is read
 // and ignored; on piped input a byte other than Esc stays for the next wait.
 bool escape_requested();
+
+// errno of the first flush of standard output (at a key wait) that failed,
+// or 0.
+int console_output_error();
 
 // Clears the terminal, only when standard output is a terminal.
 void clear_text_screen();

@@ -2,10 +2,19 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -114,6 +123,72 @@ int non_text_key(const SDL_KeyboardEvent& key) {
   return 0;
 }
 
+// Whether something accepts a connection on the unix socket at path (an
+// abstract one when path starts with a NUL byte).
+bool unix_socket_answers(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const socklen_t length =
+      socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (path[0] == '\0' ? 0 : 1));
+  const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  close(fd);
+  return answers;
+}
+
+// Whether something accepts a TCP connection at host:port within a few
+// seconds.
+bool tcp_port_answers(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool answers = false;
+  for (addrinfo* a = found; a != nullptr && !answers; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      answers = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      answers = poll(&p, 1, 3000) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(found);
+  return answers;
+}
+
+// Whether the X server that DISPLAY ("[host]:number[.screen]") names answers.
+bool x11_server_answers(const std::string& display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string host = display.substr(0, colon);
+  const std::string rest = display.substr(colon + 1);
+  const int number = std::atoi(rest.c_str());
+  if (rest.empty() || rest[0] < '0' || rest[0] > '9') return false;
+  // A socket path of its own (as some systems hand out) is left to SDL.
+  if (!host.empty() && host[0] == '/') return true;
+  if (host.empty() || host == "unix") {
+    const std::string socket_path = "/tmp/.X11-unix/X" + std::to_string(number);
+    return unix_socket_answers(socket_path) || unix_socket_answers('\0' + socket_path);
+  }
+  return tcp_port_answers(host, 6000 + number);
+}
+
+bool wayland_server_answers(const std::string& display) {
+  if (!display.empty() && display[0] == '/') return unix_socket_answers(display);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] == '\0') return false;
+  return unix_socket_answers(std::string(runtime) + "/" + display);
+}
+
 }  // namespace
 
 struct Window::State {
@@ -130,8 +205,14 @@ struct Window::State {
   std::vector<Uint32> rgb;  // the screen converted to 32-bit pixels
 };
 
-bool window_display_reachable() {
+bool window_display_named() {
   return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
+}
+
+bool window_display_reachable() {
+  return (variable_set("DISPLAY") && x11_server_answers(std::getenv("DISPLAY"))) ||
+         (variable_set("WAYLAND_DISPLAY") &&
+          wayland_server_answers(std::getenv("WAYLAND_DISPLAY")));
 }
 
 Window::Window(const Screen& screen) : screen_(screen) {}

@@ -12,8 +12,12 @@
 
 namespace kelvane {
 
-// True when a display server may be reached: DISPLAY or WAYLAND_DISPLAY is
-// set and not empty. Without one the program draws off screen only.
+// True when DISPLAY or WAYLAND_DISPLAY is set and not empty.
+bool window_display_named();
+
+// True when the display server that DISPLAY or WAYLAND_DISPLAY names answers
+// (its socket, or for a remote X display its port, takes a connection).
+// Without one the program draws off screen only.
 bool window_display_reachable();
 
 // Size of the desktop in pixels.

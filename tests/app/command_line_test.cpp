@@ -28,6 +28,9 @@ TEST(CommandLine, VideoLetterFromTheLastMatchingSwitch) {
       {with_positionals({"/a", "/y"}), 'Y'},
       {with_positionals({"/q", "/e"}), 0},
       {with_positionals({"x", "/"}), 0},
+      // The names are names, never switches.
+      {{"/bin/in", "/a/out", "50", "-120", "0.5", "0.25", "11", "9", "0.5"}, 0},
+      {{"/x", "/y", "50", "-120", "0.5", "0.25", "11", "9", "/a"}, 'A'},
   };
   for (const auto& c : cases) EXPECT_EQ(scan_video_switches(c.args), c.letter);
 }
@@ -59,6 +62,11 @@ TEST(CommandLine, SwitchWordsAreAcknowledged) {
       {"final v", with_positionals({"/v"}), "", 0, 1},
       {"unknown", with_positionals({"/q", "ON"}), "", 0, 1},
       {"picture", with_positionals({"/P"}), "Progress Picture = 'out.png'\n", 0, 1},
+      {"names that read as switches",
+       {"/b", "/v", "50", "-120", "0.5", "0.25", "11", "9", "0.5", "OFF"},
+       "",
+       0,
+       1},
   };
   for (const SwitchCase& c : cases) {
     RunOptions v;
@@ -82,6 +90,37 @@ TEST(CommandLine, SwitchReadAsAPositionalStillActs) {
   read_grid_arguments(args, s, v);
   EXPECT_EQ(v.spline_border, 1);
   EXPECT_EQ(s.flex, 0.0f);
+}
+
+TEST(CommandLine, WordsThatTheConversionsPassOverAreWarnedOf) {
+  const struct {
+    Arguments args;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {with_positionals({}), {}},
+      {with_positionals({"/b", "/e", "on", "no_use", "/v", "off", "/g", "/p", "/Xtra"}), {}},
+      {{"in", "out", "abc", "7.5xyz", "0.5", "0.25", "12.7", "9", "/b"},
+       {"the lat argument 'abc' is not a number; it reads as 0",
+        "the lon argument '7.5xyz' has characters after its number ('xyz'); they are passed over",
+        "the nlat argument '12.7' has characters after its number ('.7'); they are passed over",
+        "the flex argument '/b' is not a number; it reads as 0"}},
+      {{"in", "out", "50", "-120", "0.5", "0.25", "11", "9", "1.5"},
+       {"the flex argument '1.5' lies outside 0 to 1"}},
+      {{"in", "out", "50", "1e7", "0.5", "1e-4", "11", "9", "0.5"},
+       {"all 9 longitude lines fall on one position, 10000000: the longitude spacing is too "
+        "small for the corner"}},
+      {with_positionals({"/q", "ON", "/v", "/e"}),
+       {"the switch '/q' is unknown; it is passed over",
+        "the word 'ON' is neither a switch nor the value of one; it is passed over",
+        "the switch '/v' has no value OFF; it changes nothing",
+        "the switch '/e' has no value (ON or NO_USE)"}},
+  };
+  for (const auto& c : cases) {
+    GridSettings s;
+    RunOptions v;
+    read_grid_arguments(c.args, s, v);
+    EXPECT_EQ(argument_warnings(c.args, s, false), c.warnings) << c.args[8];
+  }
 }
 
 TEST(CommandLine, NumbersConvertLikeScanfAndGiveTheCorners) {

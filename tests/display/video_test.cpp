@@ -105,7 +105,11 @@ TEST_F(VideoTest, LettersAreComparedExactly) {
 
 TEST_F(VideoTest, EmptyChoiceFileNamesNoType) {
   write_choice("givvideo.typ", "");
-  EXPECT_EQ(failed_start(0), std::string("Could not identify Video Type '") + '\0' + "'.\n\n");
+  // No letter: nothing between the quotes, not a NUL byte.
+  EXPECT_EQ(failed_start(0), "Could not identify Video Type ''.\n\n");
+  fresh_display();
+  write_choice("givvideo.typ", std::string(1, '\0') + "F");
+  EXPECT_EQ(failed_start(0), "Could not identify Video Type ''.\n\n");
 }
 
 TEST_F(VideoTest, NoAvailableTypeEndsTheStart) {
@@ -173,11 +177,15 @@ class UnreachableDisplayTest : public VideoTest {
   }
 };
 
-TEST_F(UnreachableDisplayTest, CannotBootTheBoard) {
+TEST_F(UnreachableDisplayTest, DrawsOffScreenWithANote) {
   if (std::filesystem::exists("/tmp/.X11-unix/X987")) GTEST_SKIP() << "display :987 exists";
   environment_.set("DISPLAY", ":987");
   environment_.set("SDL_VIDEODRIVER", std::nullopt);
-  EXPECT_EQ(failed_start('X'), "Could not Boot Video Board.\n\n");
+  testing::internal::CaptureStderr();
+  start('X');
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not answer"), std::string::npos);
+  EXPECT_FALSE(display().video_state().windowed);
+  EXPECT_EQ(display().current_video_letter(), 'X');
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
 #include "interp/spline.h"
-#include "support/png_reader.h"
 #include "support/data_set.h"
+#include "support/png_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -91,16 +91,17 @@ TEST(Border, EdgeWithTooFewCrossingsEndsTheRun) {
   EXPECT_FALSE(file_exists(dir.file("out.d32")));
 }
 
-TEST(Border, UnwritableBorderFileEndsTheRun) {
+TEST(Border, UnwritableBorderFileIsRefusedBeforeTheRun) {
   TempDir dir;
   write_hills(dir.path().string());
-  std::filesystem::create_directory(dir.file("border.tmp"));  // cannot be opened as a file
+  std::filesystem::create_directory(dir.file("border.tmp"));  // cannot be written as a file
   const RunResult r = run_kelvane({"hills", "out", "9", "-2", "0.5", "1", "17", "21", "0.5", "/b"},
                                   dir.path().string());
   EXPECT_EQ(r.status, 1);
-  const std::string message = "Spline Border selected and 'temp file could not be opened.\n\n";
+  const std::string message = "\nThe work file 'border.tmp' is a directory.\n\n";
   ASSERT_GE(r.out.size(), message.size());
   EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message);
+  EXPECT_EQ(r.out.find("HIT ANY KEY"), std::string::npos);
 }
 
 TEST(Border, ProgressPictureShowsTheLegendWithOneEntry) {

@@ -75,9 +75,14 @@ TEST(FullDisk, EachFileReportsItsOwnFailure) {
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
     const std::string tail = r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
     EXPECT_NE(tail.find(c.message), std::string::npos) << c.name << ": " << tail;
-    if (std::string(c.name) != "raster sidecar") {
-      EXPECT_FALSE(file_exists(out + ".lbs")) << c.name;
-    }
+    // No label, nor a piece of any file, is left behind.
+    EXPECT_FALSE(file_exists(out + ".lbs")) << c.name;
+    for (const std::string& dir_of_run : {work, disk})
+      for (const auto& e : std::filesystem::directory_iterator(dir_of_run)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name == "temp1.d32" || name == "temp2.d32" || name.ends_with(".part"))
+            << c.name << ": " << name;
+      }
   }
 }
 

@@ -1,60 +1,83 @@
-// A run ended by a signal: the work files go, no label claims a grid, and the
-// status tells that the run did not complete.
-#include <fcntl.h>
+// A run ended by a signal: every signal that ends a process takes the same
+// way out, whenever it comes. The work files and the unfinished outputs go,
+// the outputs of an earlier run stay byte for byte, and the status tells the
+// signal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <map>
 
 #include "support/data_set.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 using namespace kelvane;
 
 namespace {
 
-TEST(Interrupt, SignalsRemoveTheWorkFiles) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    TempDir dir;
-    std::vector<ContourLine> lines;
-    for (int k = 1; k <= 5; ++k)
-      lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
-    write_data_set(dir.path().string(), "par", lines);
+const char* const outputs[] = {"out.d32",  "out.lbs",  "out.vrt",
+                               "temp.dat", "temp.lbl", "border.tmp"};
 
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      execl(KELVANE_BINARY, "kelvane", "par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5",
-            static_cast<char*>(nullptr));
-      _exit(127);
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const char* name : outputs) files[name] = read_file(dir.file(name));
+  return files;
+}
+
+// What no run may leave behind once it has ended.
+void expect_nothing_unfinished(const TempDir& dir, const std::string& what) {
+  for (const char* name : {"temp1.d32", "temp2.d32", "out.d32.part", "out.lbs.part", "out.vrt.part",
+                           "temp.dat.part", "temp.lbl.part", "border.tmp.part"})
+    EXPECT_FALSE(file_exists(dir.file(name))) << what << ": " << name;
+}
+
+enum class Moment {
+  first_key_wait,  // the prompt before the passes
+  exit_key_wait,   // the passes and the combination are done, nothing is in place yet
+};
+
+TEST(Interrupt, EverySignalThatEndsTheRunTakesTheCleanWayOut) {
+  const struct {
+    int sig;
+    Moment when;
+  } cases[] = {
+      {SIGINT, Moment::first_key_wait},  {SIGTERM, Moment::first_key_wait},
+      {SIGHUP, Moment::first_key_wait},  {SIGQUIT, Moment::first_key_wait},
+      {SIGPIPE, Moment::first_key_wait}, {SIGUSR1, Moment::first_key_wait},
+      {SIGUSR2, Moment::first_key_wait}, {SIGALRM, Moment::first_key_wait},
+      {SIGXCPU, Moment::first_key_wait}, {SIGRTMIN + 2, Moment::first_key_wait},
+      {SIGINT, Moment::exit_key_wait},   {SIGTERM, Moment::exit_key_wait},
+      {SIGPIPE, Moment::exit_key_wait},  {SIGALRM, Moment::exit_key_wait},
+  };
+  for (const auto& c : cases) {
+    const std::string what =
+        std::string(strsignal(c.sig)) +
+        (c.when == Moment::first_key_wait ? " at the first key wait" : " at the exit key wait");
+    TempDir dir;
+    write_hills(dir.path().string());
+    // An earlier run's complete set of outputs.
+    const std::vector<std::string> earlier = {"hills", "out", "9",  "-2",  "0.5",
+                                              "1",     "17",  "21", "0.5", "/b"};
+    ASSERT_EQ(run_kelvane(earlier, dir.path().string()).status, 0);
+    const auto before = snapshot(dir);
+
+    StartedProgram run(KELVANE_BINARY,
+                       {"hills", "out", "8", "-1", "0.25", "0.5", "20", "30", "1", "/b"},
+                       dir.path().string(), {{"KELVANE_TIMINGS", "1"}});
+    ASSERT_TRUE(run.wait_for_output("HIT ANY KEY TO CONTINUE <<<")) << what;
+    if (c.when == Moment::exit_key_wait) {
+      run.write_input("\n");
+      // The last stage's time comes once the grid and the image are written.
+      ASSERT_TRUE(run.wait_for_error("kelvane: combination")) << what;
+      EXPECT_TRUE(file_exists(dir.file("out.d32.part"))) << what;
+    } else {
+      EXPECT_TRUE(file_exists(dir.file("temp1.d32"))) << what;
     }
-    close(in[0]);
-    ASSERT_EQ(write(in[1], "\n", 1), 1);  // continue; the exit banner then waits for a key
-    // The grid exists once the combination is done; the work files are still there.
-    for (int i = 0; i < 500 && !file_exists(dir.file("temp.dat")); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(file_exists(dir.file("temp1.d32")));
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-    EXPECT_FALSE(file_exists(dir.file("temp1.d32"))) << sig;
-    EXPECT_FALSE(file_exists(dir.file("temp2.d32"))) << sig;
-    EXPECT_FALSE(file_exists(dir.file("out.lbs"))) << sig;
+    kill(run.pid(), c.sig);
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 128 + c.sig) << what;
+    expect_nothing_unfinished(dir, what);
+    EXPECT_TRUE(snapshot(dir) == before) << what << ": the earlier outputs changed";
   }
 }
 

@@ -54,6 +54,35 @@ TEST(Pipeline, GridWithoutAnyValue) {
   for (float v : read_floats(dir.file("out.d32"))) EXPECT_EQ(v, -9999.0f);
   const std::string label = read_file(dir.file("out.lbs"));
   EXPECT_NE(label.find("MAXIMUM_Z          = -9999.00000 (optional)"), std::string::npos);
+  EXPECT_NE(r.err.find("kelvane: no node of the grid got a value"), std::string::npos) << r.err;
+}
+
+TEST(Pipeline, AFaultOutsideTheGridIsToldAndTheGridStaysTheSame) {
+  TempDir dir;
+  std::vector<ContourLine> lines;
+  for (int k = 1; k <= 5; ++k) lines.push_back(contour(100 * k, {{float(k), -1}, {float(k), 11}}));
+  // A sixth line far north of the grid, with a point that is not a number:
+  // the data set does not load whole, and no grid line meets the line.
+  lines.push_back(contour(600, {{60, 50}, {61, 51}}));
+  write_data_set(dir.path().string(), "par", lines);
+  const std::vector<std::string> args = {"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"};
+  const RunResult clean = run_kelvane(args, dir.path().string());
+  const std::string grid = read_file(dir.file("out.d32"));
+  const float nan = NAN;
+  std::FILE* f = std::fopen(dir.file("par.bin").c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, -4, SEEK_END);
+  std::fwrite(&nan, sizeof nan, 1, f);
+  std::fclose(f);
+  const RunResult r = run_kelvane(args, dir.path().string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, clean.out);
+  EXPECT_EQ(read_file(dir.file("out.d32")), grid);
+  EXPECT_NE(r.err.find("kelvane: the data set is searched on disk, one grid line at a time, as it "
+                       "does not load whole: Contour line 5 in 'par.bin' has a point whose "
+                       "coordinates are not finite numbers.\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Pipeline, ChunkSizesDoNotChangeTheOutputs) {

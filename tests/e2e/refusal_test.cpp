@@ -57,10 +57,32 @@ TEST(Refusal, BadNumbersAndNames) {
       {"work file name in a missing directory",
        {"par", "nowhere/temp1", "5", "0", "0.5", "1", "12", "11", "0.5"},
        "'nowhere' cannot be written"},
+      {"empty output name",
+       {"par", "", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name is empty; name the files to write.\n\n"},
+      {"output name of a directory",
+       {"par", "..", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name '..' names a directory, not the files to write in it.\n\n"},
+      {"output name ending in a slash",
+       {"par", "dir.d32/", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The output name 'dir.d32/' names a directory"},
+      {"output name with a line break",
+       {"par", "a\nb", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "\nThe output name 'a\\x0ab' holds a quote or a control character, which the labels "
+       "cannot hold.\n\n"},
+      {"output name with a quote",
+       {"par", "it's", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The output name 'it's' holds a quote"},
+      {"input name with a quote",
+       {"p'ar", "out", "5", "0", "0.5", "1", "12", "11", "0.5"},
+       "The input name 'p'ar' holds a quote"},
   };
   for (const RefusalCase& c : cases) {
     TempDir dir;
     write_parallels(dir.path().string());
+    for (const char* e : {".bin", ".hdr", ".atr"})
+      std::filesystem::copy_file(dir.file(std::string("par") + e),
+                                 dir.file(std::string("p'ar") + e));
     std::filesystem::create_directory(dir.file("dir.d32"));
     const RunResult r = run_kelvane(c.args, dir.path().string());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -68,6 +90,7 @@ TEST(Refusal, BadNumbersAndNames) {
     EXPECT_NE(r.out.find("        Flexibility = "), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("HIT ANY KEY"), std::string::npos) << c.name;
     EXPECT_FALSE(file_exists(dir.file("temp1.d32"))) << c.name;
+    EXPECT_FALSE(file_exists(dir.file(".d32")) || file_exists(dir.file(".d32.part"))) << c.name;
   }
   // One line in a direction needs no spacing.
   TempDir dir;
@@ -91,13 +114,15 @@ TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
 TEST(Refusal, SecondRunInTheSameDirectory) {
   TempDir dir;
   write_parallels(dir.path().string());
-  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  // A run under way holds the lock of its work file.
+  const int fd = open(dir.file("temp1.d32").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a run under way holds it
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   const RunResult r =
       run_kelvane({"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Another run of kelvane is under way in this directory"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir.file("temp1.d32")));  // the other run's file stays
   close(fd);
   EXPECT_EQ(
       run_kelvane({"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"}, dir.path().string())

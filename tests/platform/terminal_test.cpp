@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/closing_server.h"
 #include "support/data_set.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -149,7 +150,10 @@ TEST(StoppedRun, StandardErrorSaysSoAndStandardOutputDoesNot) {
 }
 
 // The dynamic loader's own account of the files it loads (LD_DEBUG=files)
-// names the window system's library only when there is a display to reach.
+// names the window system's library only when there is a display to reach:
+// not without one, nor when the one named does not answer (the run then
+// draws off screen and says so on standard error); a display that answers
+// but does not start is the boot failure.
 TEST(WindowLibrary, LoadedOnlyWhenADisplayIsReachable) {
   TempDir dir;
   const RunResult off = run_kelvane({}, dir.path().string(), "", {{"LD_DEBUG", "files"}});
@@ -158,9 +162,22 @@ TEST(WindowLibrary, LoadedOnlyWhenADisplayIsReachable) {
   EXPECT_EQ(off.err.find("libSDL2"), std::string::npos) << off.err;
 
   if (file_exists("/tmp/.X11-unix/X987")) GTEST_SKIP() << "display :987 exists";
-  const RunResult on =
+  const RunResult silent =
       run_kelvane({}, dir.path().string(), "",
                   {{"LD_DEBUG", "files"}, {"DISPLAY", ":987"}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(silent.status, 2);
+  EXPECT_EQ(silent.out, off.out);
+  EXPECT_EQ(silent.err.find("libSDL2"), std::string::npos) << silent.err;
+  EXPECT_NE(silent.err.find("kelvane: the display that DISPLAY or WAYLAND_DISPLAY names does "
+                            "not answer; the progress is drawn off screen.\n"),
+            std::string::npos)
+      << silent.err;
+
+  const ClosingServer server;
+  if (server.display().empty()) GTEST_SKIP() << "no loopback port for a display";
+  const RunResult on =
+      run_kelvane({}, dir.path().string(), "",
+                  {{"LD_DEBUG", "files"}, {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", ""}});
   EXPECT_NE(on.err.find("file=libSDL2-2.0.so.0"), std::string::npos) << on.err;
   EXPECT_EQ(on.out, "Could not Boot Video Board.\n\n");
 }

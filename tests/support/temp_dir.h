@@ -21,6 +21,21 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Makes a file immutable (no rename over it, no removal) for as long as it
+// lives, where the file system and the process's privileges allow it.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path);
+  ~ImmutableFile();
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::string path_;
+  bool held_ = false;
+};
+
 // Whole contents of a file ("" when it does not exist).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);

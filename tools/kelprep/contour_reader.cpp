@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 #include <ogrsf_frmts.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,12 @@ std::string last_gdal_message() {
 }
 
 bool open_source(const std::string& source, Dataset* ds, std::string* error) {
+  // A FIFO or a device is not opened: the open would wait for a writer.
+  struct stat st {};
+  if (stat(source.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    *error = "could not open '" + source + "': not a regular file";
+    return false;
+  }
   CPLErrorReset();
   ds->reset(GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
   if (*ds) return true;
@@ -90,9 +97,11 @@ bool is_placeholder(const OGRSpatialReference& srs) {
 }
 
 // The transformation from the layer's coordinates to WGS 84 longitude and
-// latitude, or none when they are WGS 84 longitude/latitude already.
+// latitude, or none when they are WGS 84 longitude/latitude already, and its
+// inverse, which tells the points that PROJ has wrapped round the globe.
 bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation* transformation,
-                           ContourRead* out, std::string* error) {
+                           Transformation* inverse, FeatureRules* rules, ContourRead* out,
+                           std::string* error) {
   OGRSpatialReference source;
   if (!r.source_srs.empty()) {
     if (source.SetFromUserInput(r.source_srs.c_str()) != OGRERR_NONE) {
@@ -120,6 +129,14 @@ bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation
     return false;
   }
   out->transformed = true;
+  // Without an inverse the points are only checked for their range. The
+  // tolerances are GDAL's own for its inverse check (CHECK_WITH_INVERT_PROJ):
+  // a point that PROJ wrapped comes back a whole turn of the globe away.
+  inverse->reset(OGRCreateCoordinateTransformation(&wgs84, &source));
+  CPLErrorReset();
+  rules->transformation = transformation->get();
+  rules->inverse = inverse->get();
+  rules->tolerance = source.IsGeographic() ? 0.1 : 10000.0;
   return true;
 }
 
@@ -136,9 +153,9 @@ bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::strin
   FeatureRules rules;
   rules.use_z = request.use_z;
   if (!request.use_z && !choose_field(*layer, request, &rules, error)) return false;
-  Transformation transformation;
-  if (!choose_transformation(*layer, request, &transformation, out, error)) return false;
-  rules.transformation = transformation.get();
+  Transformation transformation, inverse;
+  if (!choose_transformation(*layer, request, &transformation, &inverse, &rules, out, error))
+    return false;
 
   // The count is only asked for where the driver knows it without a scan.
   const GIntBig count = request.progress ? layer->GetFeatureCount(FALSE) : -1;

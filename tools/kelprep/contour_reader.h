@@ -33,11 +33,12 @@ struct ContourRead {
   std::vector<ContourLine> lines;   // one per line string, in feature order
   std::vector<LineSource> sources;  // one per line: where it came from
   std::string layer_name;
-  std::string crs_name;          // name of the CRS the coordinates were read in
-  bool transformed = false;      // coordinates were transformed to WGS 84
-  int64_t features = 0;          // features read
-  int64_t skipped_features = 0;  // features without a line geometry
-  int64_t skipped_parts = 0;     // line strings of fewer than two points
+  std::string crs_name;            // name of the CRS the coordinates were read in
+  bool transformed = false;        // coordinates were transformed to WGS 84
+  int64_t features = 0;            // features read
+  int64_t skipped_features = 0;    // features without a line geometry
+  int64_t skipped_parts = 0;       // line strings of fewer than two points
+  int64_t antimeridian_lines = 0;  // line strings split at the antimeridian
 };
 
 // Reads the layer that the request names. Every line string of a feature (a

@@ -31,10 +31,9 @@ DataSummary summarize(const std::vector<ContourLine>& lines);
 GeoExtent extent_of(const DataSummary& s);
 
 // The report of what was read: the layer, any transformation, what was passed
-// over or split, then lines, points, extent, elevation range (in elevation
-// units, with the decimals kept), for a z_factor other than 1 the units the
-// grid is in, and for decimals kept the factor of the contour values. Lines
-// end in '\n'.
+// over or split (at the antimeridian, or for length), then lines, points, extent, elevation range
+// (in elevation units, with the decimals kept), for a z_factor other than 1 the units the grid is
+// in, and for decimals kept the factor of the contour values. Lines end in '\n'.
 std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
                          int64_t split_lines, double z_factor, const ElevationScale& scale);
 

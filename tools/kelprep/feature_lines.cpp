@@ -2,14 +2,20 @@
 
 #include <ogr_geometry.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "antimeridian.h"
 #include "elevation.h"
 
 namespace kelvane {
 
 namespace {
+
+// The layer's coordinate system for longitudes from 0 to 360, which PROJ
+// takes to -180 to 180 at the user's request.
+constexpr const char* lon_wrap_srs = "+proj=longlat +datum=WGS84 +lon_wrap=180";
 
 std::string number(double v) {
   char buf[40];
@@ -74,6 +80,69 @@ bool z_elevation(const OGRGeometry& geometry, const std::vector<const OGRLineStr
   return true;
 }
 
+// Where the inverse transformation takes a point back to.
+struct PointBack {
+  double x = 0.0;
+  double y = 0.0;
+  bool ok = false;  // it does, to a finite point
+};
+
+// Checks a point read as (x, y), at (lon, lat) in WGS 84: it must be
+// finite and lie within latitude -90 to 90 and longitude -180 to 180, and a
+// transformed point must transform back to where it was read, or it reached
+// WGS 84 only by wrapping round the globe. Returns false with what is wrong
+// in *why, to follow the point's name.
+bool check_point(const FeatureRules& rules, double x, double y, double lon, double lat,
+                 const PointBack& back, std::string* why) {
+  const bool finite = std::isfinite(lon) && std::isfinite(lat);
+  const bool lat_valid = lat >= -90.0 && lat <= 90.0;
+  const bool on_globe = finite && lat_valid && lon >= -180.0 && lon <= 180.0;
+  const char* check_srs = "; is the layer's coordinate system right (-s_srs)?";
+  const auto in_wgs84 = [&] {
+    return " becomes longitude " + number(lon) + ", latitude " + number(lat) + " in WGS 84";
+  };
+  if (!rules.transformation) {
+    if (on_globe) return true;
+    if (!finite) {
+      *why = " is not finite";
+    } else if (lat_valid && std::fabs(lon) <= 360.0) {
+      *why = std::string(" lies beyond longitude ") + (lon > 0.0 ? "180" : "-180") +
+             ", and kelprep does not wrap longitudes";
+      if (lon > 0.0)
+        *why += "; for longitudes from 0 to 360, give -s_srs '" + std::string(lon_wrap_srs) + "'";
+    } else {
+      *why = std::string(" is not a longitude/latitude") + check_srs;
+    }
+    return false;
+  }
+  if (!finite) {
+    *why = in_wgs84() + ", which is not finite";
+    return false;
+  }
+  if (!on_globe) {
+    *why = in_wgs84() + ", beyond " + (lat_valid ? "longitude -180 to 180" : "latitude -90 to 90") +
+           ", and kelprep does not wrap coordinates" + check_srs;
+    return false;
+  }
+  if (!rules.inverse) return true;
+  const auto near = [&](double bx, double by) {
+    return std::fabs(bx - x) <= rules.tolerance && std::fabs(by - y) <= rules.tolerance;
+  };
+  if (back.ok && near(back.x, back.y)) return true;
+  // A point on the antimeridian may come back from either side of it.
+  if (std::fabs(lon) == 180.0) {
+    double ox = -lon, oy = lat;
+    int ok = FALSE;
+    rules.inverse->Transform(1, &ox, &oy, nullptr, &ok);
+    if (ok && near(ox, oy)) return true;
+  }
+  *why = " lies beyond the edge of its coordinate system: it" + in_wgs84() +
+         ", which transforms back to " +
+         (back.ok ? "(" + number(back.x) + " " + number(back.y) + ")" : std::string("no point")) +
+         ", and kelprep does not wrap coordinates round the globe" + check_srs;
+  return false;
+}
+
 }  // namespace
 
 std::string feature_label(int64_t fid, int64_t index) {
@@ -111,26 +180,38 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
     std::vector<int> transformed(n, rules.transformation ? FALSE : TRUE);
     if (rules.transformation)
       rules.transformation->Transform(size_t(n), x.data(), y.data(), nullptr, transformed.data());
-    auto point = [&](int i) {
-      return "point " + std::to_string(i) + " (" + number(part->getX(i)) + " " +
-             number(part->getY(i)) + ")";
-    };
-    ContourLine line;
-    line.points.reserve(n);
-    for (int i = 0; i < n; ++i) {
-      if (!transformed[i]) {
-        *error = label + ": " + point(i) + " cannot be transformed to WGS 84 longitude/latitude";
-        return false;
-      }
-      if (!(y[i] >= -90.0 && y[i] <= 90.0 && x[i] >= -360.0 && x[i] <= 360.0)) {
-        *error = label + ": " + point(i) +
-                 " is not a longitude/latitude; is the layer's coordinate system right (-s_srs)?";
-        return false;
-      }
-      line.points.push_back({float(y[i]), float(x[i])});
+    // And back, to tell the points that the transformation wrapped.
+    std::vector<double> bx, by;
+    std::vector<int> back_ok;
+    if (rules.inverse) {
+      bx = x;
+      by = y;
+      back_ok.assign(n, FALSE);
+      rules.inverse->Transform(size_t(n), bx.data(), by.data(), nullptr, back_ok.data());
     }
-    out->lines.push_back(std::move(line));
-    out->sources.push_back({elevation, feature.GetFID(), index});
+    std::vector<LonLat> points(n);
+    std::string why;
+    for (int i = 0; i < n; ++i) {
+      if (!transformed[i]) why = " cannot be transformed to WGS 84 longitude/latitude";
+      PointBack back;
+      if (rules.inverse)
+        back = {bx[i], by[i], back_ok[i] && std::isfinite(bx[i]) && std::isfinite(by[i])};
+      if (!why.empty() ||
+          !check_point(rules, part->getX(i), part->getY(i), x[i], y[i], back, &why)) {
+        *error = label + ": point " + std::to_string(i) + " (" + number(part->getX(i)) + " " +
+                 number(part->getY(i)) + ")" + why;
+        return false;
+      }
+      points[i] = {x[i], y[i]};
+    }
+    std::vector<std::vector<ContourPoint>> pieces = split_at_antimeridian(points);
+    if (pieces.size() > 1) ++out->antimeridian_lines;
+    for (std::vector<ContourPoint>& piece : pieces) {
+      ContourLine line;
+      line.points = std::move(piece);
+      out->lines.push_back(std::move(line));
+      out->sources.push_back({elevation, feature.GetFID(), index});
+    }
   }
   return true;
 }

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "antimeridian.h"
 #include "border_fit.h"
 #include "contour_reader.h"
 #include "data_summary.h"
+#include "destination.h"
 #include "edge_crossings.h"
 #include "feature_lines.h"
 #include "grid_command.h"
@@ -36,6 +38,12 @@ std::string number(double v, const char* format = "%.10g") {
   char buf[40];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
+}
+
+// "-te lon_min lat_min lon_max lat_max" for the extent.
+std::string extent_option(const GeoExtent& e) {
+  return "-te " + number(e.lon_min, "%.9g") + " " + number(e.lat_min, "%.9g") + " " +
+         number(e.lon_max, "%.9g") + " " + number(e.lat_max, "%.9g");
 }
 
 // The warning for elevations that lose decimals.
@@ -77,6 +85,13 @@ int prepare(const KelprepOptions& o) {
   std::string error;
   OutputPlan plan;
   if (!plan_output(o, &plan, &error)) return fail(error);
+  const std::string source_stem = std::filesystem::path(o.read.source).stem().string();
+  if (!check_base_name(o.data_set, "the data set name",
+                       source_stem.empty() ? "contours" : source_stem, &error) ||
+      (plan.kelvane_name != o.data_set &&
+       !check_base_name(plan.kelvane_name, "the output name (-o)",
+                        std::filesystem::path(o.data_set).filename().string(), &error)))
+    return fail(error);
   LikeRaster like;
   if (!o.like.empty() && !read_like_raster(o.like, &like, &error)) return fail(error);
 
@@ -99,14 +114,35 @@ int prepare(const KelprepOptions& o) {
     if (line.points.size() > size_t(max_line_points)) ++long_lines;
   std::vector<ContourLine> lines = split_long_lines(read.lines);
   read.lines.clear();
-  if (lines.size() > size_t(max_data_set_lines))
-    return fail("too many contour lines: " + std::to_string(lines.size()) +
-                (lines.size() != before_split ? " after splitting long lines" : "") +
+  if (lines.size() > size_t(max_data_set_lines)) {
+    std::string after;
+    if (read.antimeridian_lines > 0) after = " after splitting lines at the antimeridian";
+    if (lines.size() != before_split)
+      after += (after.empty() ? " after splitting" : " and") + std::string(" long lines");
+    return fail("too many contour lines: " + std::to_string(lines.size()) + after +
                 ", but a data set holds at most " + std::to_string(max_data_set_lines) + " lines");
+  }
 
   const DataSummary summary = summarize(lines);
   std::string report =
       summary_text(o.read.source, read, summary, long_lines, o.read.z_factor, scale);
+
+  if (o.have_extent && !check_extent_longitudes(o.extent, &error)) {
+    if (!o.quiet) std::fputs(report.c_str(), stdout);
+    return fail(error);
+  }
+  if (o.like.empty() && !o.have_extent) {
+    // A grid of the lines' own extent would run round the globe the long way.
+    const AntimeridianSides sides = antimeridian_sides(lines);
+    if (sides.both) {
+      if (!o.quiet) std::fputs(report.c_str(), stdout);
+      return fail(
+          "the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
+          "cannot span it: give -te for the side to grid, " +
+          extent_option(sides.up_to_180) + " or " + extent_option(sides.from_minus_180) +
+          " (the lines of the other side then lie outside the grid)");
+    }
+  }
 
   ComposedGrid grid;
   const bool composed = o.like.empty() ? compose_grid(o.have_extent ? o.extent : extent_of(summary),

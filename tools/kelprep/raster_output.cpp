@@ -8,10 +8,13 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "antimeridian.h"
 #include "elevation.h"
 #include "gdal_handles.h"
 #include "hole_fill.h"
@@ -193,6 +196,54 @@ bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error) 
   return true;
 }
 
+namespace {
+
+// Whether a raster's outline, taken to WGS 84 longitude/latitude by the
+// transformer (from pixel and line), lies on both sides of the antimeridian,
+// where GDAL's suggested grid would run round the whole globe.
+bool outline_across_antimeridian(void* transformer, int32_t width, int32_t height) {
+  constexpr int steps = 16;  // points along each edge
+  std::vector<double> x, y;
+  for (int edge = 0; edge < 4; ++edge)
+    for (int i = 0; i < steps; ++i) {
+      const double t = double(i) / steps;
+      const double along[4][2] = {{t * width, 0.0},
+                                  {double(width), t * height},
+                                  {(1.0 - t) * width, double(height)},
+                                  {0.0, (1.0 - t) * height}};
+      x.push_back(along[edge][0]);
+      y.push_back(along[edge][1]);
+    }
+  x.push_back(x.front());
+  y.push_back(y.front());
+  std::vector<double> z(x.size(), 0.0);
+  std::vector<int> ok(x.size(), FALSE);
+  GDALGenImgProjTransform(transformer, FALSE, int(x.size()), x.data(), y.data(), z.data(),
+                          ok.data());
+  // The outline as lines, broken where a point is off the globe.
+  std::vector<ContourLine> lines;
+  std::vector<LonLat> run;
+  const auto flush = [&] {
+    if (run.size() >= 2)
+      for (std::vector<ContourPoint>& piece : split_at_antimeridian(run)) {
+        ContourLine line;
+        line.points = std::move(piece);
+        lines.push_back(std::move(line));
+      }
+    run.clear();
+  };
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (ok[i] && std::fabs(x[i]) <= 180.0 && std::fabs(y[i]) <= 90.0)
+      run.push_back({x[i], y[i]});
+    else
+      flush();
+  }
+  flush();
+  return !lines.empty() && antimeridian_sides(lines).both;
+}
+
+}  // namespace
+
 bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error) {
   CPLErrorReset();
   Dataset ds(GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
@@ -224,6 +275,18 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
   if (srs->IsSame(&lonlat) && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
     l.same_nodes = true;
     l.grid = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
+    // Its nodes are the grid's: they must lie on the globe as they are, for
+    // kelprep does not wrap longitudes (a raster of 0 to 360, say).
+    const double west = gt[0] + gt[1] / 2.0, east = gt[0] + (l.width - 0.5) * gt[1];
+    const double slack = 1e-9 * gt[1];
+    if (west < -180.0 - slack || east > 180.0 + slack) {
+      char span[80];
+      std::snprintf(span, sizeof span, "%.9g to %.9g", west, east);
+      *error = "the raster '" + name + "' (-like) has nodes from longitude " + span +
+               ", beyond -180 to 180: a grid cannot span the antimeridian (longitude 180 = "
+               "-180), and kelprep does not wrap longitudes";
+      return false;
+    }
     *like = l;
     return true;
   }
@@ -239,7 +302,15 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
   const bool ok =
       transformer && GDALSuggestedWarpOutput(ds.get(), GDALGenImgProjTransform, transformer,
                                              suggested, &columns, &rows) == CE_None;
+  const bool across = ok && outline_across_antimeridian(transformer, l.width, l.height);
   if (transformer) GDALDestroyGenImgProjTransformer(transformer);
+  if (across) {
+    *error = "the raster '" + name +
+             "' (-like) lies on both sides of the antimeridian (longitude 180 = -180) in WGS 84, "
+             "and a grid cannot span it: give -te and -tr for one side instead, and -t_srs for "
+             "the raster's coordinate system";
+    return false;
+  }
   if (!ok || !(suggested[1] > 0.0) || !(suggested[5] < 0.0)) {
     *error = "the raster '" + name +
              "' (-like) cannot be brought to WGS 84: " + gdal_message("no transformation");

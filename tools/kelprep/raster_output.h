@@ -46,7 +46,9 @@ struct LikeRaster {
 // WGS 84 longitude/latitude; otherwise the grid GDAL's warper suggests for
 // its extent in WGS 84, one cell wider on each side so that the warp back
 // has data up to the raster's edge. Returns false with a message when the
-// raster cannot be opened or has no coordinate system or geotransform.
+// raster cannot be opened or has no coordinate system or geotransform, or is
+// a WGS 84 grid with nodes beyond longitude -180 to 180, or in another
+// coordinate system lies on both sides of the antimeridian.
 bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error);
 
 // Sets the scale of the .vrt's band to 10^-decimals (offset 0), so that

@@ -1,12 +1,15 @@
 // kelprep's refusals: each bad input ends with status 1, a message that says
 // what is wrong, and no data set (nor a piece of one) on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
+#include <set>
 
 #include "kelprep_test_support.h"
 #include "kelvane_version.h"
 #include "ogr_fixtures.h"
+#include "raster_fixtures.h"
 
 using namespace kelvane;
 
@@ -26,11 +29,19 @@ std::function<void(const TempDir&)> gpkg(std::vector<FixtureFeature> features,
 
 const FixtureFeature good_line{"LINESTRING (6 49,6.1 49.1)", "100"};
 
+// A GeoPackage layer as gpkg makes it, and a directory beside it.
+std::function<void(const TempDir&)> gpkg_and_directory(const std::string& name) {
+  return [name](const TempDir& dir) {
+    gpkg({good_line})(dir);
+    std::filesystem::create_directory(dir.file(name));
+  };
+}
+
 struct BadInput {
   std::string name;
   std::function<void(const TempDir&)> setup;
-  std::vector<std::string> args;
-  std::string message;
+  std::vector<std::string> args;  // "{dir}" stands for the test directory
+  std::string message;            // and here too
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) {
@@ -39,14 +50,32 @@ void PrintTo(const BadInput& c, std::ostream* os) {
 
 class KelprepBadInput : public testing::TestWithParam<BadInput> {};
 
+std::string in_dir(std::string text, const TempDir& dir) {
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
+    text.replace(at, 5, dir.path().string());
+  return text;
+}
+
+// Every file and directory under dir, by its path from dir.
+std::set<std::string> entries(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    names.insert(std::filesystem::relative(entry.path(), dir.path()).string());
+  return names;
+}
+
 TEST_P(KelprepBadInput, RefusedWithMessageAndNoDataSet) {
   const BadInput& c = GetParam();
   TempDir dir;
   c.setup(dir);
-  const RunResult r = run_kelprep(c.args, dir);
+  const std::set<std::string> before = entries(dir);
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(in_dir(a, dir));
+  const RunResult r = run_kelprep(args, dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("kelprep: " + c.message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kelprep: " + in_dir(c.message, dir)), std::string::npos) << r.err;
   EXPECT_FALSE(data_set_left(dir, "out"));
+  EXPECT_EQ(entries(dir), before);
 }
 
 std::vector<std::string> with_elev(std::vector<std::string> extra) {
@@ -70,6 +99,8 @@ const BadInput bad_inputs[] = {
      "could not open 'absent.gpkg': no such file"},
     {"NotVectorData", [](const TempDir& d) { write_file(d.file("in.gpkg"), "no vectors here"); },
      with_elev({}), "could not open 'in.gpkg'"},
+    {"FifoSource", [](const TempDir& d) { mkfifo(d.file("in.gpkg").c_str(), 0600); }, with_elev({}),
+     "could not open 'in.gpkg': not a regular file"},
     {"UnknownLayer", gpkg({good_line}), with_elev({"-l", "roads"}),
      "no layer 'roads' in 'in.gpkg' (its layers: contours)"},
     {"UnknownAttribute",
@@ -117,6 +148,90 @@ const BadInput bad_inputs[] = {
      "could not open the raster 'absent.tif' (-like)"},
     {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.00000001", "0.01"}),
      "the grid needs more nodes than kelvane holds"},
+
+    // Coordinates off the globe, or brought onto it only by wrapping.
+    {"LongitudeBeyond180", gpkg({{"LINESTRING (190 10,191 11)", "1"}}), with_elev({}),
+     "feature FID 1: point 0 (190 10) lies beyond longitude 180, and kelprep does not wrap "
+     "longitudes; for longitudes from 0 to 360, give -s_srs '+proj=longlat +datum=WGS84 "
+     "+lon_wrap=180'"},
+    {"NotFinite",
+     [](const TempDir& d) {
+       write_file(d.file("in.geojson"),
+                  R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                  R"("properties":{"elev":1},"geometry":{"type":"LineString",)"
+                  R"("coordinates":[[6,49],[NaN,49.5]]}}]})");
+     },
+     {"-a", "elev", "in.geojson", "out"},
+     "feature FID 0: point 1 (nan 49.5) is not finite"},
+    {"TransformedBeyond180", gpkg({{"LINESTRING (21000000 0,21000100 0)", "1"}}, OFTReal, 0),
+     with_elev({"-s_srs", "+proj=eqc +over +datum=WGS84"}),
+     "feature FID 1: point 0 (21000000 0) becomes longitude 188.6462097, latitude 0 in WGS 84, "
+     "beyond longitude -180 to 180, and kelprep does not wrap coordinates; is the layer's "
+     "coordinate system right (-s_srs)?"},
+    {"TransformedBeyondPole", gpkg({{"LINESTRING (0 10000000,0 11000000)", "1"}}, OFTReal, 0),
+     with_elev({"-s_srs", "+proj=eqc +datum=WGS84"}),
+     "feature FID 1: point 1 (0 11000000) becomes longitude 0, latitude 98.81468125 in WGS 84, "
+     "beyond latitude -90 to 90"},
+    // Web Mercator beyond its world edge: PROJ wraps it to -171.35.
+    {"WrappedByTheTransformation",
+     gpkg({{"LINESTRING (19000000 0,21000000 0)", "1"}}, OFTReal, 3857), with_elev({}),
+     "feature FID 1: point 1 (21000000 0) lies beyond the edge of its coordinate system: it "
+     "becomes longitude -171.3537903, latitude 0 in WGS 84, which transforms back to ("},
+
+    // The antimeridian.
+    {"LinesOnBothSidesOfTheAntimeridian",
+     gpkg({{"LINESTRING (179.5 -17,-179.5 -16)", "100"},
+           {"LINESTRING (179 -17.5,179.8 -17.2)", "50"}}),
+     with_elev({}),
+     "the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid cannot "
+     "span it: give -te for the side to grid, -te 179 -17.5 180 -16.5 or -te -180 -16.5 -179.5 "
+     "-16 (the lines of the other side then lie outside the grid)"},
+    {"ExtentAcrossTheAntimeridian", gpkg({good_line}),
+     with_elev({"-te", "170", "-20", "190", "-10"}),
+     "the extent's longitudes 170 to 190 lie outside -180 to 180: a grid cannot span the "
+     "antimeridian (longitude 180 = -180), and kelprep does not wrap longitudes"},
+    {"LikeFrom0To360",
+     [](const TempDir& d) {
+       gpkg({good_line})(d);
+       write_raster(d.file("world.tif"), 4326, {0, 0.5, 0, 90, 0, -0.5}, 720, 360, 1);
+     },
+     with_elev({"-like", "world.tif"}),
+     "the raster 'world.tif' (-like) has nodes from longitude 0.25 to 359.75, beyond -180 to 180"},
+    // Fiji in PDC Mercator, centred on 150 E: GDAL's grid for it would run
+    // round the globe.
+    {"LikeAcrossTheAntimeridian",
+     [](const TempDir& d) {
+       gpkg({good_line})(d);
+       write_raster(d.file("fiji.tif"), 3832, {2800000, 11000, 0, -1500000, 0, -11000}, 100, 100,
+                    1);
+     },
+     with_elev({"-like", "fiji.tif"}),
+     "the raster 'fiji.tif' (-like) lies on both sides of the antimeridian (longitude 180 = -180) "
+     "in WGS 84, and a grid cannot span it"},
+
+    // Destinations that name a directory rather than files.
+    {"DestinationIsTheCurrentDirectory",
+     gpkg({good_line}),
+     {"-a", "elev", "in.gpkg", "{dir}/"},
+     "the data set name '{dir}/' names a directory, not files: give a base name for the files in "
+     "it, such as '{dir}/in'"},
+    {"DestinationIsDot",
+     gpkg({good_line}),
+     {"-a", "elev", "in.gpkg", "."},
+     "the data set name '.' names a directory, not files: give a base name for the files in it, "
+     "such as 'in'"},
+    {"DestinationNamesADirectory",
+     gpkg_and_directory("sub"),
+     {"-a", "elev", "in.gpkg", "sub"},
+     "the data set name 'sub' names a directory, not files: give a base name for the files in it, "
+     "such as 'sub/in'"},
+    {"EmptyDestination",
+     gpkg({good_line}),
+     {"-a", "elev", "in.gpkg", ""},
+     "the data set name is empty; give a base name for the files, such as 'in'"},
+    {"OutputNameIsTheCurrentDirectory", gpkg({good_line}), with_elev({"-o", "{dir}"}),
+     "the output name (-o) '{dir}' names a directory, not files: give a base name for the files in "
+     "it, such as '{dir}/out'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelprepBadInput, testing::ValuesIn(bad_inputs),

@@ -53,7 +53,8 @@ TEST_P(KelprepPositions, KelvaneFindsNoDrift) {
 
   const RunResult run = run_kelvane(kelvane, dir.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // No drift warning (the grid lies off the two lines: that note may come).
+  EXPECT_EQ(run.err.find("kelvane: warning:"), std::string::npos) << run.err;
   if (g != kelvane.end()) {
     // Without the switch the same grid drifts.
     kelvane.erase(std::find(kelvane.begin(), kelvane.end(), "/g"));
