@@ -36,10 +36,11 @@ class ScreenLayer {
   const uint32_t* cells() const { return cells_.get(); }
 
   // Clears every cell to 0 the first time it is called; the thread that
-  // draws on the layer calls it before it draws. The layer's memory is
-  // first written there, by that thread: the pages of a fresh layer are
-  // not shared with any other thread's until then. Until it is ready a
-  // layer holds no draw, and a merge passes it by.
+  // draws on the layer calls it before it draws, so the layer's fresh pages
+  // are first touched by that thread's writes (read first, each page would
+  // be mapped to the shared zero page, and the write after it would flush
+  // the address translations of every core the run uses). Until it is
+  // ready a layer holds no draw, and a merge passes it by.
   void make_ready() {
     if (ready_.load(std::memory_order_relaxed)) return;
     std::fill_n(cells_.get(), size_t(width_) * size_t(height_), 0u);
