@@ -62,10 +62,13 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   out.result.resize(nodes);
   // Latitude lines store their distances in degrees of latitude.
   const float factor = longitude_line ? 1.0f : line_factor(g);
+  // The nodes come in order along the line (southward on longitude lines,
+  // eastward on latitude lines), so the cursor mostly steps from interval to
+  // interval instead of searching.
+  SplineCursor spline(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n);
   for (size_t j = 0; j < nodes; ++j) {
     float z, distance;
-    int result = splint(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n,
-                        along[j], &z, &distance, c.tolerance, c.iso_v);
+    int result = spline.evaluate(along[j], &z, &distance, c.tolerance, c.iso_v);
     // Crossings a hair apart make float32 slopes overflow, and the spline
     // then has no finite value there: the node gets no value.
     if (!std::isfinite(z)) {
