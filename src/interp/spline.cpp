@@ -40,8 +40,10 @@ int no_value(float* value, float* distance) {
 }
 
 // The evaluation in the interval [lo, lo + 1].
-int evaluate_in_interval(const float* xa, const float* ya, const float* y2a, int lo, float x,
-                         float* value, float* distance, float tolerance, int iso_v) {
+[[gnu::always_inline]] inline int evaluate_in_interval(const float* xa, const float* ya,
+                                                       const float* y2a, int lo, float x,
+                                                       float* value, float* distance,
+                                                       float tolerance, int iso_v) {
   const int hi = lo + 1;
   const float h = float(double(xa[hi]) - xa[lo]);
   if (h == 0.0f) throw Error(ErrorKind::spline, "Bad XA input to routine 'splint()'\n\n");
@@ -163,6 +165,12 @@ int SplineCursor::interval(float x) {
 int SplineCursor::evaluate(float x, float* value, float* distance, float tolerance, int iso_v) {
   if (outside_crossings(xa_, n_, x)) return no_value(value, distance);
   return evaluate_in_interval(xa_, ya_, y2a_, interval(x), x, value, distance, tolerance, iso_v);
+}
+
+void SplineCursor::evaluate_all(const float* x, size_t count, float* value, float* distance,
+                                int8_t* result, float tolerance, int iso_v) {
+  for (size_t j = 0; j < count; ++j)
+    result[j] = int8_t(evaluate(x[j], &value[j], &distance[j], tolerance, iso_v));
 }
 
 }  // namespace kelvane

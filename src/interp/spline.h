@@ -20,6 +20,9 @@
 // are stored. The output files depend on these roundings bit for bit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kelvane {
 
 // An end slope above this selects a natural end (zero second derivative).
@@ -75,6 +78,11 @@ class SplineCursor {
 
   // Exactly splint(xa, ya, y2a, n, x, value, distance, tolerance, iso_v).
   int evaluate(float x, float* value, float* distance, float tolerance, int iso_v);
+
+  // evaluate at x[0 .. count - 1] in turn, into value[j], distance[j] and
+  // result[j]; an error ends the run where evaluate would throw it.
+  void evaluate_all(const float* x, size_t count, float* value, float* distance, int8_t* result,
+                    float tolerance, int iso_v);
 
  private:
   const float* xa_;
