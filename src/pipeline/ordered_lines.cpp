@@ -1,5 +1,7 @@
 #include "pipeline/ordered_lines.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -113,16 +115,25 @@ class WorkerPool {
 };
 
 // The pool the whole process shares, so that a run starts its threads once
-// and not for every pass and block. It is never destroyed: the process may
-// end while its threads wait, and nothing then has to join them.
-WorkerPool& shared_pool() {
-  static WorkerPool* const pool = new WorkerPool;
-  return *pool;
-}
+// and not for every pass and block, and whether a caller has it.
+struct SharedPool {
+  WorkerPool pool;
+  std::mutex use;
+};
 
-std::mutex& shared_pool_use() {
-  static std::mutex* const use = new std::mutex;
-  return *use;
+// It is never destroyed: the process may end while its threads wait, and
+// nothing then has to join them.
+SharedPool* shared = nullptr;
+std::once_flag shared_made;
+
+SharedPool& shared_pool() {
+  std::call_once(shared_made, [] {
+    shared = new SharedPool;
+    // The child of a fork has only the thread that forked, none of the
+    // pool's: it starts a pool of its own (the old one is left as it is).
+    pthread_atfork(nullptr, nullptr, [] { shared = new SharedPool; });
+  });
+  return *shared;
 }
 
 // A pool for one caller at a time: the shared one, or, while another caller
@@ -130,16 +141,17 @@ std::mutex& shared_pool_use() {
 class PoolLease {
  public:
   explicit PoolLease(int threads) {
-    if (shared_pool_use().try_lock()) {
-      shared_ = true;
-      pool_ = &shared_pool();
+    SharedPool& s = shared_pool();
+    if (s.use.try_lock()) {
+      shared_ = &s;
+      pool_ = &s.pool;
     } else {
       pool_ = &own_.emplace();
     }
     threads_ = pool_->reserve(threads);
   }
   ~PoolLease() {
-    if (shared_) shared_pool_use().unlock();
+    if (shared_) shared_->use.unlock();
   }
   PoolLease(const PoolLease&) = delete;
   PoolLease& operator=(const PoolLease&) = delete;
@@ -150,7 +162,7 @@ class PoolLease {
  private:
   std::optional<WorkerPool> own_;
   WorkerPool* pool_ = nullptr;
-  bool shared_ = false;
+  SharedPool* shared_ = nullptr;  // the shared pool when this lease holds it
   int threads_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -156,6 +157,30 @@ TEST(RunInParallel, KeepsItsThreadsFromCallToCall) {
     run_in_parallel(40000, 2, [&](int64_t begin, int64_t end, int) { inner += end - begin; });
   });
   EXPECT_EQ(inner, 4 * 40000);
+}
+
+// A child of fork has none of the parent's threads; its calls still finish
+// (within the alarm) with threads of its own.
+TEST(RunInParallel, WorksInTheChildOfAFork) {
+  const auto lines_done = [] {
+    int64_t consumed = 0;
+    run_lines_in_order(
+        300, 4, 2, 24, [](int64_t, int) {}, [&](int64_t) { ++consumed; });
+    std::atomic<int64_t> covered{0};
+    run_in_parallel(40000, 4, [&](int64_t begin, int64_t end, int) { covered += end - begin; });
+    return consumed == 300 && covered == 40000;
+  };
+  ASSERT_TRUE(lines_done());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    _exit(lines_done() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
