@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/memory_budget.h"
 #include "core/grid_settings.h"
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
@@ -149,13 +150,7 @@ int thread_count(int requested) {
 }
 
 uint64_t memory_budget(uint64_t requested) {
-  if (requested > 0) return requested;
-  if (const char* v = std::getenv("KELVANE_MEMORY_BUDGET")) {
-    const long long n = std::atoll(v);
-    if (n > 0) return uint64_t(n);
-  }
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) / 2 : uint64_t(1) << 30;
+  return requested > 0 ? requested : memory_budget_from_environment();
 }
 
 // The pipeline's observer for a caller's progress function: the run's
