@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "core/error.h"
-#include "core/memory_budget.h"
 #include "core/grid_settings.h"
+#include "core/memory_budget.h"
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
@@ -99,23 +99,9 @@ GridSettings settings_of(const GridSpec& spec) {
 int32_t scan_values(const ContourSet& contours, GridSettings& s) {
   if (contours.line_count() == 0)
     throw Error(ErrorKind::data_set, "No contour value: the contour set holds no line.\n");
-  constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
-  const int32_t first = contours.value(0);
-  int32_t max = first, min = first;
-  int32_t step = no_attribute_step;
-  for (size_t k = 0; k < contours.line_count(); ++k) {
-    const int32_t v = contours.value(k);
-    if (v == missing_attribute)
-      throw Error(ErrorKind::data_set,
-                  "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
-    if (v > max) max = v;
-    if (v < min) min = v;
-    const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;
-    if (d > 0 && d < step) step = int32_t(d);
-  }
-  s.max_z = float(max);
-  s.min_z = float(min);
-  return step;
+  AttributeScan scan;
+  for (size_t k = 0; k < contours.line_count(); ++k) scan.add(contours.value(k));
+  return scan.finish(s);
 }
 
 // The set as the index takes it: lines in order, their points line after line.
