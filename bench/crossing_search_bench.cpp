@@ -1,5 +1,7 @@
 // The crossing search per grid line: the file walk against the index, on
-// synthetic data sets of growing size, and the cost of loading and indexing.
+// synthetic data sets of growing size, and the cost of loading and indexing;
+// the ordering of a line's crossings, and a whole line's evaluation (search,
+// ordering, spline set-up and the value at every node).
 //
 // The data sets are concentric rings around a 4 × 4 field of hills, 20 rings
 // per hill, with as many points per ring as the size asks for; grid lines run
@@ -10,13 +12,16 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
 #include "interp/contour_index.h"
+#include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
+#include "pipeline/grid_line.h"
 
 using namespace kelvane;
 
@@ -102,6 +107,55 @@ void BM_LoadAndBuildIndex(benchmark::State& state) {
   }
 }
 
+// Positions of a line's crossings in the order of discovery, one in ten a
+// repeat of an earlier one.
+void BM_OrderCrossings(benchmark::State& state) {
+  const int n = int(state.range(0));
+  std::mt19937 random(18);
+  std::uniform_real_distribution<float> place(45.0f, 46.0f);
+  std::vector<float> positions(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    positions[size_t(i)] =
+        i > 0 && random() % 10 == 0 ? positions[random() % size_t(i)] : place(random);
+    values[size_t(i)] = float(i);
+  }
+  CrossingList list;
+  for (auto _ : state) {
+    std::copy(positions.begin(), positions.end(), list.positions.begin());
+    std::copy(values.begin(), values.end(), list.values.begin());
+    benchmark::DoNotOptimize(order_crossings(list, n));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Latitude lines of range(0) nodes through the million-vertex data set.
+void BM_EvaluateLatitudeLine(benchmark::State& state) {
+  ContourFileSet files;
+  open_contour_files(data_set(1000000), files);
+  ContourData data;
+  std::string error;
+  if (!load_contour_data(files, data, &error)) std::abort();
+  const ContourIndex index = build_contour_index(std::move(data), 1);
+  const int nodes = int(state.range(0));
+  std::vector<float> latitudes, longitudes;
+  for (int i = 0; i < nodes; ++i) longitudes.push_back(7.0f + float(i) / float(nodes));
+  for (int i = 0; i < grid_lines; ++i) latitudes.push_back(grid_latitude(i));
+  LineContext c;
+  c.s.flex = 0.5f;
+  c.source.index = &index;
+  c.tolerance = 100.0f;
+  c.latitudes = &latitudes;
+  c.longitudes = &longitudes;
+  LineScratch scratch;
+  LineNodes out;
+  int64_t i = 0;
+  for (auto _ : state)
+    evaluate_grid_line(c, LineKind::latitude_line, i++ % grid_lines, nullptr, scratch, out);
+  state.SetItemsProcessed(state.iterations() * nodes);
+}
+
+BENCHMARK(BM_OrderCrossings)->Arg(100)->Arg(1250)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateLatitudeLine)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkLatitudeLine)
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)

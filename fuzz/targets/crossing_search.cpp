@@ -15,6 +15,8 @@
 // find exactly what the walk finds, and report too many crossings exactly
 // where the walk ends the run with "Too many hits". The ordering must give strictly increasing
 // positions and keep, of every run of equal positions, the value of the last one discovered.
+// On the ordered crossings, the spline evaluated node after node with its interval carried
+// along must give exactly what the search per node gives.
 #include "interp/crossing_search.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "input/contour_files.h"
 #include "interp/crossing_list.h"
 #include "interp/crossing_order.h"
+#include "interp/spline.h"
 #include "reference_walk.h"
 
 #if __has_include("interp/contour_index.h")
@@ -88,8 +91,8 @@ std::vector<float> search_values(const DataSetBlob& d, SearchAxis axis, float ch
 
 // Checks order_crossings on the n crossings the search found against the
 // model: a stable sort by position, then of every run of equal positions the
-// entry discovered last.
-void check_order(CrossingList& list, int n) {
+// entry discovered last. Returns the count after merging.
+int check_order(CrossingList& list, int n) {
   std::vector<int> index(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) index[size_t(i)] = i;
   std::stable_sort(index.begin(), index.end(),
@@ -107,8 +110,61 @@ void check_order(CrossingList& list, int n) {
   for (int i = 1; i < merged; ++i)
     fuzz_check(list.positions[i - 1] < list.positions[i], "positions strictly increasing");
   for (int i = 0; i < merged; ++i) {
-    fuzz_check(list.positions[i] == positions[size_t(i)], "an ordered position");
+    fuzz_check(same_bits(list.positions[i], positions[size_t(i)]), "an ordered position");
     fuzz_check(same_bits(list.values[i], values[size_t(i)]), "the value kept by a merge");
+  }
+  return merged;
+}
+
+// splint's result, value and distance bits, or its error text.
+struct SplineOutcome {
+  int result = 0;
+  float value = 0, distance = 0;
+  std::string error;
+};
+
+template <typename Evaluate>
+SplineOutcome spline_outcome(Evaluate&& evaluate) {
+  SplineOutcome o;
+  try {
+    o.result = evaluate(&o.value, &o.distance);
+  } catch (const Error& e) {
+    o.error = e.text();
+  }
+  return o;
+}
+
+// Checks the spline cursor on the ordered crossings: at every crossing, its
+// float neighbours and the middles between crossings, first eastward, then
+// back westward, then in an order that jumps, it evaluates exactly as
+// splint's search does.
+void check_spline_cursor(const CrossingList& list, int n) {
+  if (n < 3) return;
+  std::vector<float> y2(static_cast<size_t>(n)), u(static_cast<size_t>(n));
+  spline_setup(list.positions.data(), list.values.data(), n, natural_end_slope, natural_end_slope,
+               y2.data(), u.data(), 0.5f);
+  std::vector<float> along;
+  for (int i = 0; i < n; ++i) {
+    const float x = list.positions[size_t(i)];
+    along.push_back(std::nextafter(x, -INFINITY));
+    along.push_back(x);
+    along.push_back(std::nextafter(x, INFINITY));
+    if (i + 1 < n) along.push_back(float((double(x) + list.positions[size_t(i) + 1]) / 2));
+  }
+  const size_t forward = along.size();
+  for (size_t k = forward; k-- > 0;) along.push_back(along[k]);
+  for (size_t k = 0; k < forward; ++k) along.push_back(along[(k * 7919) % forward]);
+  SplineCursor cursor(list.positions.data(), list.values.data(), y2.data(), n);
+  for (float x : along) {
+    const SplineOutcome searched = spline_outcome([&](float* v, float* d) {
+      return splint(list.positions.data(), list.values.data(), y2.data(), n, x, v, d, 50.0f, 1);
+    });
+    const SplineOutcome carried =
+        spline_outcome([&](float* v, float* d) { return cursor.evaluate(x, v, d, 50.0f, 1); });
+    fuzz_check(carried.result == searched.result && carried.error == searched.error &&
+                   same_bits(carried.value, searched.value) &&
+                   same_bits(carried.distance, searched.distance),
+               "the spline cursor evaluates as the search");
   }
 }
 
@@ -167,7 +223,7 @@ void search_and_compare(ContourFileSet& files, const DataSetBlob& d, const Conto
 #else
   (void)index;
 #endif
-  check_order(list, n);
+  check_spline_cursor(list, check_order(list, n));
 }
 
 }  // namespace

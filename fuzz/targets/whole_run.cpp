@@ -86,7 +86,7 @@ void run(const Arguments& args) {
   open_contour_files(values.input_name, files);
 
   const GridSettings s = read_run_settings(args, values, files);
-  RunFiles claimed = claim_run_files(values, files);
+  RunFiles claimed = claim_run_files(s, values, files);
   wait_key();
 
   run_job(run_display(), s, values, files, std::move(claimed));

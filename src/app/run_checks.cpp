@@ -133,18 +133,19 @@ std::string output_problem(const GridOptions& values) {
   return "";
 }
 
-uint64_t disk_space_needed(const GridSettings& s, int spline_border) {
+uint64_t disk_space_needed(const GridSettings& s, int spline_border, bool pass_work_files) {
   const uint64_t nodes = uint64_t(s.nlat) * uint64_t(s.nlon);
   const uint64_t longest = uint64_t(s.nlat > s.nlon ? s.nlat : s.nlon);
-  return 2 * 8 * nodes + 4 * nodes + nodes + (spline_border ? 8 * longest : 0);
+  return (pass_work_files ? 2 * 8 * nodes : 0) + 4 * nodes + nodes +
+         (spline_border ? 8 * longest : 0);
 }
 
-std::string disk_space_problem(const GridSettings& s, int spline_border) {
+std::string disk_space_problem(const GridSettings& s, int spline_border, bool pass_work_files) {
   // KELVANE_NO_SPACE_CHECK lets tests run out of space part way.
   struct statvfs fs {};
   if (std::getenv("KELVANE_NO_SPACE_CHECK") || statvfs(".", &fs) != 0) return "";
   const uint64_t free_bytes = uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
-  const uint64_t needed = disk_space_needed(s, spline_border);
+  const uint64_t needed = disk_space_needed(s, spline_border, pass_work_files);
   if (needed <= free_bytes) return "";
   return "The run needs " + byte_count(needed) + " of disk space for its work and output files; " +
          "the working directory has " + byte_count(free_bytes) + " free.";

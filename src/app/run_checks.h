@@ -23,10 +23,11 @@ std::string output_problem(const GridOptions& values);
 
 // Bytes the run's files take at most at once: both pass work files, the
 // grid, the image and the border values.
-uint64_t disk_space_needed(const GridSettings& s, int spline_border);
+uint64_t disk_space_needed(const GridSettings& s, int spline_border, bool pass_work_files = true);
 
 // A refusal when the working directory's file system has less free space
 // than the run needs, or "".
-std::string disk_space_problem(const GridSettings& s, int spline_border);
+std::string disk_space_problem(const GridSettings& s, int spline_border,
+                               bool pass_work_files = true);
 
 }  // namespace kelvane

@@ -12,6 +12,7 @@
 #include "app/position_drift.h"
 #include "app/run_checks.h"
 #include "core/error.h"
+#include "core/memory_budget.h"
 #include "core/whole_file.h"
 #include "core/work_files.h"
 #include "display/display.h"
@@ -59,8 +60,9 @@ int thread_count_from_environment() {
 
 }  // namespace
 
-PipelineTuning tuning_from_environment() {
+PipelineTuning tuning_from_environment(const GridSettings& s) {
   PipelineTuning t;
+  t.passes_in_memory = passes_fit_in_memory(s, memory_budget_from_environment());
   t.threads = thread_count_from_environment();
   const char* search = std::getenv("KELVANE_SEARCH");
   t.walk = search && std::string(search) == "walk";
@@ -80,8 +82,9 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
     std::fprintf(stderr, "kelvane: %s\n", w.c_str());
   // Refused before anything is written: settings with which no grid can be
   // made and outputs that cannot be written.
-  for (const std::string& problem : {settings_problem(args, s), output_problem(options),
-                                     disk_space_problem(s, options.spline_border)})
+  for (const std::string& problem :
+       {settings_problem(args, s), output_problem(options),
+        disk_space_problem(s, options.spline_border, !tuning_from_environment(s).passes_in_memory)})
     if (!problem.empty()) throw Error::framed(ErrorKind::settings, problem);
   std::fflush(stdout);
   std::fputs(drift_warning(s, options.exact_positions).c_str(), stderr);
@@ -97,8 +100,10 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   return s;
 }
 
-RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files) {
-  return RunFiles(options, options.save_picture, input_identities(files));
+RunFiles claim_run_files(const GridSettings& s, const RunOptions& options,
+                         const ContourFileSet& files) {
+  return RunFiles(options, options.save_picture, input_identities(files),
+                  !tuning_from_environment(s).passes_in_memory);
 }
 
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,
@@ -106,7 +111,7 @@ void run_job(Display& display, const GridSettings& s, const RunOptions& options,
   ProgressView view(display, s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
   run.files.emplace(std::move(claimed));
-  compute_grid(s, options, tuning_from_environment(), files, view, run);
+  compute_grid(s, options, tuning_from_environment(s), files, view, run);
   // A grid without any value ends as any other run, with a word of it.
   if (run.counts.grid_max_z == MISSING_DATA_VALUE && run.counts.grid_min_z == MISSING_DATA_VALUE)
     std::fputs(
@@ -149,7 +154,7 @@ int run_main(int argc, char** argv) {
     const GridSettings s = read_run_settings(args, options, files);
     // Every file the run writes is claimed before the first key wait: a
     // name another run holds, or one that cannot be written, ends it here.
-    RunFiles claimed = claim_run_files(options, files);
+    RunFiles claimed = claim_run_files(s, options, files);
 
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();

@@ -18,11 +18,12 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
 
 // How the environment tunes the computation: KELVANE_THREADS, KELVANE_SEARCH
 // and KELVANE_NODE_BUFFER.
-PipelineTuning tuning_from_environment();
+PipelineTuning tuning_from_environment(const GridSettings& s);
 
 // Claims every file the run will write (core/work_files.h), before its first
 // key wait; a file that cannot be claimed is an Error naming it.
-RunFiles claim_run_files(const RunOptions& options, const ContourFileSet& files);
+RunFiles claim_run_files(const GridSettings& s, const RunOptions& options,
+                         const ContourFileSet& files);
 
 // The gridding job after the first key wait, shared by the program and the
 // whole-run fuzz target: the progress view, the passes and the combination,

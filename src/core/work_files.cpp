@@ -102,7 +102,7 @@ FileIdentity identity_of_descriptor(int fd) {
 }
 
 RunFiles::RunFiles(const GridOptions& options, bool picture,
-                   const std::vector<FileIdentity>& inputs) {
+                   const std::vector<FileIdentity>& inputs, bool pass_work_files) {
   const std::string& out = options.output_name;
   const char* fixed[] = {longitude_work_file, latitude_work_file, border_work_file, image_file,
                          image_label_file};
@@ -114,6 +114,8 @@ RunFiles::RunFiles(const GridOptions& options, bool picture,
   writes_.fill(true);
   writes_[index_of(RunFile::border)] = options.spline_border != 0;
   writes_[index_of(RunFile::picture)] = picture;
+  writes_[index_of(RunFile::longitude_work)] = pass_work_files;
+  writes_[index_of(RunFile::latitude_work)] = pass_work_files;
 
   for (size_t i = 0; i < run_file_count; ++i) {
     const RunFile f = RunFile(i);

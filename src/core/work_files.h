@@ -69,7 +69,10 @@ class RunFiles {
   // Error naming the file: busy when another run holds it (for the names of
   // the working directory with the refusal of a second run there), settings
   // when it is a directory, one of the inputs or cannot be created.
-  RunFiles(const GridOptions& options, bool picture, const std::vector<FileIdentity>& inputs);
+  // Without pass_work_files the passes are held in memory: "temp1.d32" and
+  // "temp2.d32" are neither claimed nor created.
+  RunFiles(const GridOptions& options, bool picture, const std::vector<FileIdentity>& inputs,
+           bool pass_work_files = true);
   RunFiles(RunFiles&&) = default;
   RunFiles& operator=(RunFiles&&) = delete;
   ~RunFiles();

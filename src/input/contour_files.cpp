@@ -73,23 +73,33 @@ int32_t scan_attributes(ContourFileSet& files, GridSettings& s) {
     throw Error(ErrorKind::data_set, "No contour value could be read from '" + files.atr_name +
                                          "': the file is empty.\n");
   }
+  AttributeScan scan;
+  do {
+    scan.add(v);
+  } while (read_i32(f, v));
+  return scan.finish(s);
+}
+
+void AttributeScan::add(int32_t v) {
   // -9999 is the missing-data marker truncated to an integer.
   constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
-  const int32_t first = v;
-  int32_t max = v, min = v;
-  int32_t step = no_attribute_step;
-  do {
-    if (v == missing_attribute)
-      throw Error(ErrorKind::data_set,
-                  "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
-    if (v > max) max = v;
-    if (v < min) min = v;
-    const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;
-    if (d > 0 && d < step) step = int32_t(d);
-  } while (read_i32(f, v));
-  s.max_z = float(max);
-  s.min_z = float(min);
-  return step;
+  if (v == missing_attribute)
+    throw Error(ErrorKind::data_set,
+                "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
+  if (!started_) {
+    started_ = true;
+    first_ = max_ = min_ = v;
+  }
+  if (v > max_) max_ = v;
+  if (v < min_) min_ = v;
+  const int64_t d = first_ > v ? int64_t(first_) - v : int64_t(v) - first_;
+  if (d > 0 && d < step_) step_ = int32_t(d);
+}
+
+int32_t AttributeScan::finish(GridSettings& s) const {
+  s.max_z = float(max_);
+  s.min_z = float(min_);
+  return step_;
 }
 
 std::string short_read_message(const char* what, int line, const std::string& file) {

@@ -51,6 +51,24 @@ void open_contour_files(const std::string& base, ContourFileSet& files);
 // short for one) or a value equals the missing-data marker.
 int32_t scan_attributes(ContourFileSet& files, GridSettings& s);
 
+// The scan of contour values one by one, in line order, shared by the scan of
+// the attribute file and the library's scan of a contour set in memory: the
+// range of the values and the attribute step, the smallest non-zero distance
+// of any value from the first one.
+class AttributeScan {
+ public:
+  // Takes the next value; a value equal to the missing-data marker (-9999,
+  // the marker truncated to an integer) is an Error (ErrorKind::data_set).
+  void add(int32_t v);
+  // The range into s.max_z and s.min_z (as float32); returns the step.
+  int32_t finish(GridSettings& s) const;
+
+ private:
+  bool started_ = false;
+  int32_t first_ = 0, max_ = 0, min_ = 0;
+  int32_t step_ = no_attribute_step;
+};
+
 // The messages of a data set whose files disagree, shared by the walk over
 // the files and the loader. Each is one line ending in a line feed; line is
 // the contour line counted from 0, or negative for the line counts.

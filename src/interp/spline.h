@@ -20,6 +20,9 @@
 // are stored. The output files depend on these roundings bit for bit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kelvane {
 
 // An end slope above this selects a natural end (zero second derivative).
@@ -52,5 +55,42 @@ constexpr int spline_violated = -1;  // it broke them (clamped when iso_v is 1)
 // Throws an Error (ErrorKind::spline) on an interval of zero width.
 int splint(const float* xa, const float* ya, const float* y2a, int n, float x, float* value,
            float* distance, float tolerance, int iso_v);
+
+// The interval [lo, lo + 1] that splint evaluates x in, found by bisection of
+// xa[0 .. n - 1]; for n >= 3 and xa[0] <= x <= xa[n - 1]. On strictly
+// increasing positions and a number x it is the largest lo <= n - 2 with
+// xa[lo] <= x, the one interval with that property.
+int spline_interval_by_search(const float* xa, int n, float x);
+
+// splint at a run of positions, as a grid line's nodes come: instead of a
+// search per position, the interval of the previous position is moved to the
+// one the search finds (usually by a step or none, in either direction). The
+// result, the value, the distance and the error are those of splint at every
+// position, whatever the order of the positions. On positions that are not
+// strictly increasing (only a NaN in them can leave them so) and at a NaN x
+// every evaluation searches, so that it meets the same interval.
+class SplineCursor {
+ public:
+  SplineCursor(const float* xa, const float* ya, const float* y2a, int n);
+
+  // The interval splint uses for x; the same preconditions as the search.
+  int interval(float x);
+
+  // Exactly splint(xa, ya, y2a, n, x, value, distance, tolerance, iso_v).
+  int evaluate(float x, float* value, float* distance, float tolerance, int iso_v);
+
+  // evaluate at x[0 .. count - 1] in turn, into value[j], distance[j] and
+  // result[j]; an error ends the run where evaluate would throw it.
+  void evaluate_all(const float* x, size_t count, float* value, float* distance, int8_t* result,
+                    float tolerance, int iso_v);
+
+ private:
+  const float* xa_;
+  const float* ya_;
+  const float* y2a_;
+  int n_;
+  bool increasing_ = false;  // xa strictly increasing: the carried interval is valid
+  int lo_ = 0;               // the last interval found
+};
 
 }  // namespace kelvane

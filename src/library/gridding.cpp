@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "core/grid_settings.h"
+#include "core/memory_budget.h"
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
@@ -98,23 +99,9 @@ GridSettings settings_of(const GridSpec& spec) {
 int32_t scan_values(const ContourSet& contours, GridSettings& s) {
   if (contours.line_count() == 0)
     throw Error(ErrorKind::data_set, "No contour value: the contour set holds no line.\n");
-  constexpr int32_t missing_attribute = int32_t(MISSING_DATA_VALUE);
-  const int32_t first = contours.value(0);
-  int32_t max = first, min = first;
-  int32_t step = no_attribute_step;
-  for (size_t k = 0; k < contours.line_count(); ++k) {
-    const int32_t v = contours.value(k);
-    if (v == missing_attribute)
-      throw Error(ErrorKind::data_set,
-                  "attribute (" + std::to_string(v) + ") = MISSING_DATA_VALUE\n");
-    if (v > max) max = v;
-    if (v < min) min = v;
-    const int64_t d = first > v ? int64_t(first) - v : int64_t(v) - first;
-    if (d > 0 && d < step) step = int32_t(d);
-  }
-  s.max_z = float(max);
-  s.min_z = float(min);
-  return step;
+  AttributeScan scan;
+  for (size_t k = 0; k < contours.line_count(); ++k) scan.add(contours.value(k));
+  return scan.finish(s);
 }
 
 // The set as the index takes it: lines in order, their points line after line.
@@ -149,13 +136,7 @@ int thread_count(int requested) {
 }
 
 uint64_t memory_budget(uint64_t requested) {
-  if (requested > 0) return requested;
-  if (const char* v = std::getenv("KELVANE_MEMORY_BUDGET")) {
-    const long long n = std::atoll(v);
-    if (n > 0) return uint64_t(n);
-  }
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) / 2 : uint64_t(1) << 30;
+  return requested > 0 ? requested : memory_budget_from_environment();
 }
 
 // The pipeline's observer for a caller's progress function: the run's

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/grid_positions.h"
@@ -106,8 +108,23 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   observer.lap("load");
   observer.start();
 
-  PassWorkFile temp1(run_files, RunFile::longitude_work);
-  PassWorkFile temp2(run_files, RunFile::latitude_work);
+  // The passes' samples: in memory when they fit the run's budget, which
+  // the caller decided before the files were claimed; otherwise the work
+  // files, which the run claimed then.
+  std::vector<NodeSample> longitude_samples, latitude_samples;
+  std::unique_ptr<PassStore> longitude_store, latitude_store;
+  if (tuning.passes_in_memory) {
+    const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
+    longitude_samples.resize(nodes);
+    latitude_samples.resize(nodes);
+    longitude_store = std::make_unique<PassMemory>(longitude_samples.data(), nodes);
+    latitude_store = std::make_unique<PassMemory>(latitude_samples.data(), nodes);
+  } else {
+    longitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::longitude_work);
+    latitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::latitude_work);
+  }
+  PassStore& temp1 = *longitude_store;
+  PassStore& temp2 = *latitude_store;
   temp1.start_writing();
   BorderFile border;
   BorderTable longitude_border, latitude_border;

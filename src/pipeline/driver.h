@@ -26,9 +26,10 @@ constexpr size_t default_node_buffer_nodes = size_t(1) << 22;
 
 // How the run computes, beside what it computes.
 struct PipelineTuning {
-  int threads = 1;               // threads for the passes and the combination
-  bool walk = false;             // search the files for every grid line (the reference)
-  size_t node_buffer_nodes = 0;  // 0: default_node_buffer_nodes
+  int threads = 1;                // threads for the passes and the combination
+  bool walk = false;              // search the files for every grid line (the reference)
+  size_t node_buffer_nodes = 0;   // 0: default_node_buffer_nodes
+  bool passes_in_memory = false;  // the passes in memory instead of "temp1.d32" and "temp2.d32"
 };
 
 // The node buffer's size for a grid: the requested count (0: the default), at

@@ -64,20 +64,21 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   out.result.resize(nodes);
   // Latitude lines store their distances in degrees of latitude.
   const float factor = longitude_line ? 1.0f : line_factor(g);
+  // The nodes come in order along the line (southward on longitude lines,
+  // eastward on latitude lines), so the cursor mostly steps from interval to
+  // interval instead of searching.
+  SplineCursor spline(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n);
+  spline.evaluate_all(along.data(), nodes, out.z.data(), out.distance.data(), out.result.data(),
+                      c.tolerance, c.iso_v);
   for (size_t j = 0; j < nodes; ++j) {
-    float z, distance;
-    int result = splint(list.positions.data(), list.values.data(), scratch.second_derivs.data(), n,
-                        along[j], &z, &distance, c.tolerance, c.iso_v);
     // Crossings a hair apart make float32 slopes overflow, and the spline
     // then has no finite value there: the node gets no value.
-    if (!std::isfinite(z)) {
-      z = MISSING_DATA_VALUE;
-      distance = not_evaluated_distance;
-      result = spline_no_value;
+    if (!std::isfinite(out.z[j])) {
+      out.z[j] = MISSING_DATA_VALUE;
+      out.distance[j] = not_evaluated_distance;
+      out.result[j] = int8_t(spline_no_value);
     }
-    out.result[j] = int8_t(result);
-    out.z[j] = z;
-    out.distance[j] = longitude_line ? distance : factor * distance;
+    if (!longitude_line) out.distance[j] = factor * out.distance[j];
   }
 }
 

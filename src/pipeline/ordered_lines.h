@@ -15,9 +15,13 @@ namespace kelvane {
 // suffices. With one thread both run on the calling thread, alternately.
 //
 // An exception from consume, or from any compute, stops the workers and is
-// rethrown on the calling thread once they have stopped; the lines consumed
-// before it are the same at every thread count. Threads that cannot be
-// started are an Error (threads_not_started) once the started ones stopped.
+// rethrown on the calling thread once they have stopped. The lines consumed
+// before it are the same at every thread count: for a failed compute, those
+// before the first line whose compute failed, as on one thread.
+//
+// The workers are threads the process keeps between calls (of this and of
+// run_in_parallel), started when first needed; a call made while another
+// one holds them (from within a compute or a part) starts threads of its own.
 void run_lines_in_order(int64_t lines, int threads, int64_t block, int64_t window,
                         const std::function<void(int64_t line, int worker)>& compute,
                         const std::function<void(int64_t line)>& consume);
@@ -30,10 +34,10 @@ struct LineBlocks {
 };
 LineBlocks line_blocks(int64_t nodes, int threads);
 
-// Calls part(begin, end, worker) on up to `threads` threads for consecutive
-// parts [begin, end) that together cover 0 to count - 1, part w before part
-// w + 1; returns when all have returned. An exception is rethrown; threads
-// that cannot be started are an Error, as above.
+// Calls part(begin, end, worker) on up to `threads` threads (the calling one
+// and the kept workers) for consecutive parts [begin, end) that together
+// cover 0 to count - 1, part w before part w + 1; returns when all have
+// returned. The exception of the first part that failed is rethrown.
 void run_in_parallel(int64_t count, int threads,
                      const std::function<void(int64_t begin, int64_t end, int worker)>& part);
 

@@ -51,6 +51,7 @@ struct DiskCase {
 };
 
 TEST(FullDisk, EachFileReportsItsOwnFailure) {
+  const WorkFileRoad road;  // these are tests of the work files
   const DiskCase cases[] = {
       {"longitude work file", "16k", false, true,
        "\nCould not write to 'temp1.d32'.  Disk may be full.\n\n\n\n"},
@@ -87,6 +88,7 @@ TEST(FullDisk, EachFileReportsItsOwnFailure) {
 }
 
 TEST(FullDisk, SpaceIsCheckedBeforeThePasses) {
+  const WorkFileRoad road;  // these are tests of the work files
   TempDir dir;
   write_set(dir.path().string());
   const std::string disk = dir.file("disk");

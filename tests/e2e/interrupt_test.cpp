@@ -37,6 +37,7 @@ enum class Moment {
 };
 
 TEST(Interrupt, EverySignalThatEndsTheRunTakesTheCleanWayOut) {
+  const WorkFileRoad road;  // these are tests of the work files
   const struct {
     int sig;
     Moment when;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "support/data_set.h"
 #include "support/run_binary.h"
@@ -11,6 +13,45 @@
 using namespace kelvane;
 
 namespace {
+
+TEST(Pipeline, PassesInMemoryAndThroughWorkFilesGiveTheSameBytes) {
+  // With the passes in memory the work files are never touched: a directory
+  // in their place, which the work-file road refuses, changes nothing.
+  const std::vector<std::string> args = {"hills", "out", "8", "-1", "0.25", "0.5",
+                                         "20",    "30",  "1", "/b", "/p"};
+  const auto outputs = [](const TempDir& dir) {
+    std::string all;
+    for (const char* name :
+         {"out.d32", "out.lbs", "out.vrt", "out.png", "temp.dat", "temp.lbl", "border.tmp"})
+      all += std::string(name) + ":" + read_file(dir.file(name)) + "\n";
+    return all;
+  };
+  std::string reference;
+  for (const char* threads : {"1", "8"}) {
+    for (const char* node_buffer : {"0", "40"}) {  // 40 nodes: chunks of two columns
+      TempDir in_memory, work_files;
+      write_hills(in_memory.path().string());
+      write_hills(work_files.path().string());
+      std::filesystem::create_directory(in_memory.file("temp1.d32"));
+      std::filesystem::create_directory(in_memory.file("temp2.d32"));
+      std::map<std::string, std::string> env = {{"KELVANE_THREADS", threads}};
+      if (std::string(node_buffer) != "0") env["KELVANE_NODE_BUFFER"] = node_buffer;
+      const RunResult memory = run_kelvane(args, in_memory.path().string(), "\n\nn", env);
+      ASSERT_EQ(memory.status, 0) << memory.out;
+      EXPECT_TRUE(std::filesystem::is_directory(in_memory.file("temp1.d32")));
+      EXPECT_TRUE(std::filesystem::is_empty(in_memory.file("temp1.d32")));
+      env["KELVANE_MEMORY_BUDGET"] = "0";
+      const RunResult files = run_kelvane(args, work_files.path().string(), "\n\nn", env);
+      ASSERT_EQ(files.status, 0) << files.out;
+      EXPECT_EQ(memory.out, files.out);
+      EXPECT_EQ(outputs(in_memory), outputs(work_files)) << threads << " threads";
+      if (reference.empty()) reference = outputs(in_memory);
+      EXPECT_EQ(outputs(in_memory), reference) << threads << " threads, buffer " << node_buffer;
+      EXPECT_FALSE(file_exists(work_files.file("temp1.d32")) ||
+                   file_exists(work_files.file("temp2.d32")));
+    }
+  }
+}
 
 TEST(Pipeline, GridOfParallelContours) {
   TempDir dir;
@@ -158,6 +199,7 @@ TEST(Pipeline, RefusesOutputNamesThatAreWorkFiles) {
 }
 
 TEST(Pipeline, FullDiskIsReportedAndNoLabelWritten) {
+  const WorkFileRoad road;  // these are tests of the work files
   TempDir dir;
   write_hills(dir.path().string());
   // A file-size limit of 100 KiB stops "temp1.d32" (320 KB) part way.

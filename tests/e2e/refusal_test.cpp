@@ -112,6 +112,7 @@ TEST(Refusal, WorkFilesThatWouldNotFitOnTheDisk) {
 }
 
 TEST(Refusal, SecondRunInTheSameDirectory) {
+  const WorkFileRoad road;  // these are tests of the work files
   TempDir dir;
   write_parallels(dir.path().string());
   // A run under way holds the lock of its work file.

@@ -44,6 +44,7 @@ std::vector<std::string> unfinished_files(const std::string& dir) {
 }
 
 TEST(RunFiles, LinksAreReplacedNeverWrittenThrough) {
+  const WorkFileRoad road;  // these are tests of the work files
   // A symbolic link at each name the run writes points at a file of the
   // user's, which must keep its bytes.
   for (const char* name : {"temp1.d32", "temp2.d32", "border.tmp", "temp.dat", "temp.lbl",
@@ -72,6 +73,7 @@ TEST(RunFiles, LinksAreReplacedNeverWrittenThrough) {
 }
 
 TEST(RunFiles, AnInputUnderAnOutputNameIsRefused) {
+  const WorkFileRoad road;  // these are tests of the work files
   const struct {
     const char* name;
     std::function<void(const TempDir&)> link;
@@ -106,6 +108,7 @@ TEST(RunFiles, AnInputUnderAnOutputNameIsRefused) {
 }
 
 TEST(RunFiles, OutputsThatCannotBeWrittenAreFoundBeforeTheRun) {
+  const WorkFileRoad road;  // these are tests of the work files
   // The output names fit the file system's 255 bytes, their temporary
   // names do not.
   const std::string long_name(247, 'n');

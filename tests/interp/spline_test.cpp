@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/grid_settings.h"
 
 using namespace kelvane;
@@ -99,6 +105,110 @@ TEST(Spline, DistanceIsToTheNearerCrossingAndLongerBetweenEqualValues) {
   EXPECT_EQ(line.at(0.25f).distance, 0.25f);
   EXPECT_EQ(line.at(0.75f).distance, 0.25f);
   EXPECT_EQ(line.at(1.25f).distance, 25.0f);
+}
+
+// What one evaluation gave: its result, the bits of its value and distance,
+// or the text of its error.
+struct Outcome {
+  int result = 0;
+  uint32_t value_bits = 0, distance_bits = 0;
+  std::string error;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <typename Evaluate>
+Outcome outcome_of(Evaluate&& evaluate) {
+  Outcome o;
+  float v = 0, d = 0;
+  try {
+    o.result = evaluate(&v, &d);
+    std::memcpy(&o.value_bits, &v, sizeof v);
+    std::memcpy(&o.distance_bits, &d, sizeof d);
+  } catch (const Error& e) {
+    o.error = e.text();
+  }
+  return o;
+}
+
+// Positions to evaluate a table at: its entries, their float neighbours, the
+// middles of its intervals, values beyond both ends, signed zeros, both
+// infinities, NaN and random positions within it.
+std::vector<float> probe_positions(const std::vector<float>& x, std::mt19937& random) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> p{0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+  for (size_t i = 0; i < x.size(); ++i) {
+    p.push_back(x[i]);
+    p.push_back(std::nextafter(x[i], -inf));
+    p.push_back(std::nextafter(x[i], inf));
+    if (i + 1 < x.size()) p.push_back(float((double(x[i]) + x[i + 1]) / 2));
+  }
+  float lo = x.front(), hi = x.back();
+  if (!std::isfinite(lo)) lo = -1e6f;
+  if (!std::isfinite(hi)) hi = 1e6f;
+  std::uniform_real_distribution<float> within(lo, hi);
+  for (int k = 0; k < 200; ++k) p.push_back(within(random));
+  return p;
+}
+
+TEST(SplineCursor, EvaluatesAsTheSearchDoesInEveryOrder) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 random(18);
+  std::vector<float> uneven{-3.0f};
+  // Clusters a hair apart between wide gaps: steps of one interval and
+  // jumps over many, in one table.
+  for (int k = 0; k < 300; ++k)
+    uneven.push_back(uneven.back() + (k % 37 < 30 ? 1e-5f : 0.5f) * float(1 + k % 3));
+  struct Table {
+    const char* name;
+    std::vector<float> x;
+  };
+  const std::vector<Table> tables = {
+      {"three crossings", {1, 2, 4}},
+      {"even", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"uneven", uneven},
+      {"signed zero inside", {-1.0f, -0.0f, 1.0f, 2.0f}},
+      {"positive zero first", {0.0f, 1e-45f, 2e-45f, 1.0f}},
+      {"infinite ends", {-inf, -1.0f, 0.0f, 1.0f, inf}},
+      {"NaN inside", {0.0f, 1.0f, nan, 3.0f, 4.0f}},
+      // The search meets a zero-width interval only at the last crossing.
+      {"two at one place", {0.0f, 1.0f, 1.0f, 2.0f, 2.0f}},
+      {"signed zeros last", {-1.0f, -0.0f, 0.0f}},
+  };
+  for (const Table& t : tables) {
+    const int n = int(t.x.size());
+    std::vector<float> y(t.x.size()), y2(t.x.size()), u(t.x.size());
+    for (size_t i = 0; i < y.size(); ++i) y[i] = float(100 * (i % 3));
+    spline_setup(t.x.data(), y.data(), n, natural_end_slope, natural_end_slope, y2.data(), u.data(),
+                 0.8f);
+    std::vector<float> positions = probe_positions(t.x, random);
+    // Ascending as on latitude lines, descending as on longitude lines, then
+    // in random order, one cursor for all of them.
+    std::vector<float> sequence = positions;
+    std::sort(sequence.begin(), sequence.end(),
+              [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
+    sequence.insert(sequence.end(), sequence.rbegin(), sequence.rend());
+    std::shuffle(positions.begin(), positions.end(), random);
+    sequence.insert(sequence.end(), positions.begin(), positions.end());
+
+    SplineCursor cursor(t.x.data(), y.data(), y2.data(), n);
+    int errors = 0;
+    for (const float x : sequence) {
+      if (x >= t.x.front() && x <= t.x.back()) {
+        ASSERT_EQ(cursor.interval(x), spline_interval_by_search(t.x.data(), n, x))
+            << t.name << " at " << x;
+      }
+      const Outcome searched = outcome_of([&](float* v, float* d) {
+        return splint(t.x.data(), y.data(), y2.data(), n, x, v, d, 10.0f, 1);
+      });
+      const Outcome carried =
+          outcome_of([&](float* v, float* d) { return cursor.evaluate(x, v, d, 10.0f, 1); });
+      ASSERT_EQ(carried, searched) << t.name << " at " << x;
+      errors += !searched.error.empty();
+    }
+    const bool zero_width = t.x[size_t(n) - 2] == t.x[size_t(n) - 1];
+    EXPECT_EQ(errors > 0, zero_width) << t.name;
+  }
 }
 
 // Crossings at 0, 1 and 2 with a second derivative that pushes the middle

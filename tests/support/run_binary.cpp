@@ -211,4 +211,12 @@ RunResult run_kelvane(const std::vector<std::string>& args, const std::string& d
   return run_program(KELVANE_BINARY, args, dir, input, env);
 }
 
+WorkFileRoad::WorkFileRoad() {
+  setenv("KELVANE_MEMORY_BUDGET", "0", 1);
+}
+
+WorkFileRoad::~WorkFileRoad() {
+  unsetenv("KELVANE_MEMORY_BUDGET");
+}
+
 }  // namespace kelvane

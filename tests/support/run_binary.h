@@ -58,6 +58,17 @@ class StartedProgram {
 };
 
 // run_program with the kelvane binary under test.
+// While it lives, runs of kelvane hold their passes in "temp1.d32" and
+// "temp2.d32" instead of memory (KELVANE_MEMORY_BUDGET=0): for the tests of
+// the work files themselves.
+class WorkFileRoad {
+ public:
+  WorkFileRoad();
+  ~WorkFileRoad();
+  WorkFileRoad(const WorkFileRoad&) = delete;
+  WorkFileRoad& operator=(const WorkFileRoad&) = delete;
+};
+
 RunResult run_kelvane(const std::vector<std::string>& args, const std::string& dir,
                       const std::string& input = "\n\nn",
                       const std::map<std::string, std::string>& env = {});
