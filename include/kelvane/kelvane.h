@@ -269,4 +269,26 @@ class Gridding {
   std::unique_ptr<Impl> impl_;
 };
 
+// ---------------------------------------------------------------------------
+// The program's texts beside the grid
+//
+// A grid written in parts (the rows of <out>.d32 and of the image temp.dat
+// each written at its offset, by the tasks of a distributed engine, say) is
+// completed by the files the program writes with it. The spec is refused as
+// by Gridding (ErrorKind::settings) when it cannot make a grid.
+
+// <out>.lbs, the label of <out>.d32: input_name and output_name as given to
+// the program (the data set's base name, the output's without extension);
+// max_z and min_z the grid's range (GridResult, or add_rows over all rows).
+std::string grid_label(const GridSpec& spec, const std::string& input_name,
+                       const std::string& output_name, float max_z, float min_z);
+// temp.lbl, the label of the image temp.dat.
+std::string image_label(const GridSpec& spec);
+// <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The warning block the program prints after a run with isopleth violations
+// or nodes without value; "" when all three counts are 0.
+std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
+                       int32_t nodes_without_value);
+
 }  // namespace kelvane

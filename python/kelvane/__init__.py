@@ -215,6 +215,15 @@ class Gridding:
                                     *_grid_arguments(north, west, dlat, dlon, rows, cols, flex,
                                                      border, clamp, exact_positions, threads))
 
+    @property
+    def data_max_z(self):
+        """The contour values' range, the scale of the image."""
+        return self._g.data_max_z
+
+    @property
+    def data_min_z(self):
+        return self._g.data_min_z
+
     def run(self, progress=None):
         return GridResult(self._g.run(_progress(progress)))
 

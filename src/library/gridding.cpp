@@ -21,10 +21,13 @@
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
 #include "pipeline/driver.h"
+#include "pipeline/labels.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
+#include "pipeline/run_report.h"
+#include "pipeline/vrt_sidecar.h"
 
 namespace kelvane {
 
@@ -457,6 +460,30 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
 
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress) {
   return Gridding(contours, spec).run(progress);
+}
+
+std::string grid_label(const GridSpec& spec, const std::string& input_name,
+                       const std::string& output_name, float max_z, float min_z) {
+  GridOptions options;
+  options.input_name = input_name;
+  options.output_name = output_name;
+  return grid_label_text(settings_of(spec), options, max_z, min_z);
+}
+
+std::string image_label(const GridSpec& spec) {
+  return image_label_text(settings_of(spec));
+}
+
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
+  // The grid lies beside its .vrt, which names it by its last component.
+  const size_t slash = output_name.find_last_of('/');
+  const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+  return vrt_sidecar_text(settings_of(spec), file + ".d32");
+}
+
+std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
+                       int32_t nodes_without_value) {
+  return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
 }
 
 }  // namespace kelvane

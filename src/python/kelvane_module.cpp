@@ -10,6 +10,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -215,26 +216,31 @@ py::object border_array(std::vector<LineEnds>&& ends) {
   return array_of(std::move(flat), {n, 2});
 }
 
+// A sample is a (z, distance) pair of float32: an array of samples is, as it
+// lies in memory, a float32 array of shape (rows, cols, 2).
+static_assert(sizeof(PassSample) == 2 * sizeof(float) && offsetof(PassSample, distance) == 4);
+
+// The samples as a float32 (rows, cols, 2) array that owns them, without a copy.
 py::array_t<float> samples_array(std::vector<PassSample>&& samples, py::ssize_t rows,
                                  py::ssize_t cols) {
-  std::vector<float> flat(2 * samples.size());
-  for (size_t k = 0; k < samples.size(); ++k) {
-    flat[2 * k] = samples[k].z;
-    flat[2 * k + 1] = samples[k].distance;
-  }
-  return array_of(std::move(flat), {rows, cols, 2});
+  auto* held = new std::vector<PassSample>(std::move(samples));
+  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<PassSample>*>(p); });
+  return py::array_t<float>({rows, cols, py::ssize_t(2)}, reinterpret_cast<float*>(held->data()),
+                            owner);
 }
 
-// Samples handed back to the combination: float32 (rows, cols, 2).
-std::vector<PassSample> samples_of(const py::object& o, py::ssize_t rows, py::ssize_t cols) {
-  const FloatArray a = FloatArray::ensure(o);
+// Samples handed back to the combination: float32 (rows, cols, 2), read in
+// place (a copy only when the array is of another type or layout).
+FloatArray samples_of(const py::object& o, py::ssize_t rows, py::ssize_t cols) {
+  FloatArray a = FloatArray::ensure(o);
   if (!a || a.ndim() != 3 || a.shape(0) != rows || a.shape(1) != cols || a.shape(2) != 2)
     throw py::value_error("the pass samples are an array of shape (" + std::to_string(rows) + ", " +
                           std::to_string(cols) + ", 2)");
-  std::vector<PassSample> s(size_t(rows * cols));
-  const float* p = a.data();
-  for (size_t k = 0; k < s.size(); ++k) s[k] = {p[2 * k], p[2 * k + 1]};
-  return s;
+  return a;
+}
+
+const PassSample* samples_in(const FloatArray& a) {
+  return reinterpret_cast<const PassSample*>(a.data());
 }
 
 class PyGridding {
@@ -247,6 +253,9 @@ class PyGridding {
                                     exact_positions, threads);
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
+
+  float data_max_z() const { return gridding_->data_max_z(); }
+  float data_min_z() const { return gridding_->data_min_z(); }
 
   py::dict run(py::object progress) {
     PythonProgress p(std::move(progress));
@@ -285,12 +294,14 @@ class PyGridding {
   py::tuple combine_rows(int64_t first, int64_t end, py::object longitude, py::object latitude) {
     const GridSpec& spec = gridding_->spec();
     const int64_t height = std::max<int64_t>(end - first, 0);
-    const std::vector<PassSample> a = samples_of(longitude, height, spec.cols);
-    const std::vector<PassSample> b = samples_of(latitude, height, spec.cols);
-    std::vector<float> values(a.size());
-    std::vector<uint8_t> image(a.size());
+    const FloatArray a = samples_of(longitude, height, spec.cols);
+    const FloatArray b = samples_of(latitude, height, spec.cols);
+    const size_t nodes = size_t(height) * size_t(spec.cols);
+    std::vector<float> values(nodes);
+    std::vector<uint8_t> image(nodes);
     const CombinedRows c = without_gil(nullptr, [&] {
-      return gridding_->combine_rows(first, end, a.data(), b.data(), values.data(), image.data());
+      return gridding_->combine_rows(first, end, samples_in(a), samples_in(b), values.data(),
+                                     image.data());
     });
     return py::make_tuple(array_of(std::move(values), {height, spec.cols}),
                           array_of(std::move(image), {height, spec.cols}), rows_tuple(c));
@@ -349,9 +360,38 @@ PYBIND11_MODULE(_kelvane, m) {
     return rows_tuple(t);
   });
 
+  // The texts beside a grid written in parts: the grid's settings as for
+  // Gridding (north, west, dlat, dlon, rows, cols, flex).
+  m.def("grid_label", [](float north, float west, float dlat, float dlon, int32_t rows,
+                         int32_t cols, float flex, const std::string& input_name,
+                         const std::string& output_name, float max_z, float min_z) {
+    const GridSpec spec =
+        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+    return without_gil(nullptr,
+                       [&] { return grid_label(spec, input_name, output_name, max_z, min_z); });
+  });
+  m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
+                          int32_t cols, float flex) {
+    const GridSpec spec =
+        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+    return without_gil(nullptr, [&] { return image_label(spec); });
+  });
+  m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
+                          int32_t cols, float flex, const std::string& output_name) {
+    const GridSpec spec =
+        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+    return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name); });
+  });
+  m.def("run_report",
+        [](int32_t longitude_violations, int32_t latitude_violations, int32_t nodes_without_value) {
+          return run_report(longitude_violations, latitude_violations, nodes_without_value);
+        });
+
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
                     float, int32_t, int32_t, float, bool, bool, bool, int>())
+      .def_property_readonly("data_max_z", &PyGridding::data_max_z)
+      .def_property_readonly("data_min_z", &PyGridding::data_min_z)
       .def("run", &PyGridding::run)
       .def("longitude_border", &PyGridding::longitude_border)
       .def("latitude_border", &PyGridding::latitude_border)

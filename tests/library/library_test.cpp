@@ -101,6 +101,14 @@ TEST(Library, GridIsTheProgramGridOnBothRoads) {
       EXPECT_NE(label.find(range), std::string::npos) << label;
       EXPECT_TRUE(holds_nothing(work.path()));
     }
+    // The texts for a grid written in parts are those the program writes.
+    spec.memory_budget = 0;
+    spec.work_directory.clear();
+    const GridResult g = grid(contours, spec);
+    EXPECT_EQ(grid_label(spec, "hills", "out", g.max_z, g.min_z), label);
+    EXPECT_EQ(image_label(spec), read_file(dir.file("temp.lbl")));
+    EXPECT_EQ(vrt_sidecar(spec, "out"), read_file(dir.file("out.vrt")));
+    EXPECT_EQ(vrt_sidecar(spec, "grids/out"), read_file(dir.file("out.vrt")));
   }
 }
 
