@@ -102,17 +102,31 @@ class PythonProgress {
   PyObject* traceback_ = nullptr;
 };
 
+// A Python string of the library's text, whatever bytes a file name in it
+// holds.
+PyObject* text_object(const std::string& text) {
+  return PyUnicode_DecodeUTF8(text.data(), py::ssize_t(text.size()), "surrogateescape");
+}
+
 // Raises the Python exception of a library failure: ValueError for settings
 // that cannot make a grid, the exception that stopped a cancelled run (or
 // kelvane.Cancelled), RuntimeError for the rest; the message is the
-// program's.
+// program's, and the attribute `text` the program's output for it, with its
+// line feeds.
 [[noreturn]] void raise(const Error& e, PythonProgress* progress) {
   if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error())
     throw py::error_already_set();
   PyObject* type = e.kind() == ErrorKind::settings    ? PyExc_ValueError
                    : e.kind() == ErrorKind::cancelled ? cancelled_type
                                                       : PyExc_RuntimeError;
-  PyErr_SetString(type, e.what());
+  PyObject* message = text_object(e.what());
+  PyObject* text = message ? text_object(e.text()) : nullptr;
+  PyObject* exception = text ? PyObject_CallOneArg(type, message) : nullptr;
+  if (exception && PyObject_SetAttrString(exception, "text", text) == 0)
+    PyErr_SetObject(type, exception);
+  Py_XDECREF(exception);
+  Py_XDECREF(text);
+  Py_XDECREF(message);
   throw py::error_already_set();
 }
 
