@@ -170,6 +170,10 @@ def _gridding(source, spec):
     return entry.gridding
 
 
+def _held(value):
+    return value
+
+
 def _prepare(source, spec):
     g = _gridding(source, spec)
     return g.data_max_z, g.data_min_z
@@ -260,7 +264,11 @@ class _Run:
             lines, values = dataset
             self.source = _Contours(lines, values)
             self.shown_name = ""
-            source = client.scatter(self.source, broadcast=True, hash=False)
+            # Sent once, with a task that holds it: the scheduler can give it
+            # again to a worker that comes in place of a lost one, which
+            # scattered data it cannot.
+            source = client.submit(_held, self.source,
+                                   key=f"kelvane-contours-{self.source.token}")
         if block is None:
             block = default_block(self.rows, self.cols, sum(client.nthreads().values()))
         block = kelvane._count("block", block)
@@ -270,84 +278,106 @@ class _Run:
         self.show_progress = show_progress
         self.token = dask.base.tokenize(self.source.token, spec, block)
         self.source_arg = source
-        t = self.token
-        delayed = dask.delayed
-
-        prepare = delayed(_prepare)(source, spec, dask_key_name=f"kelvane-prepare-{t}")
-        lon_border = lat_border = None
-        if border:
-            lon_border = delayed(_longitude_border)(
-                source, spec, dask_key_name=f"kelvane-longitude-border-{t}")
-            lat_border = delayed(_latitude_border)(
-                source, spec, dask_key_name=f"kelvane-latitude-border-{t}")
+        self.border = border
         self.col_ranges = _ranges(self.cols, block)
         self.row_ranges = _ranges(self.rows, block)
-        lon_parts = [
-            delayed(_longitude_lines, nout=2)(source, spec, a, b, lon_border,
-                                              dask_key_name=f"kelvane-longitude-lines-{t}-{k}")
-            for k, (a, b) in enumerate(self.col_ranges)]
-        lat_parts = [
-            delayed(_latitude_lines, nout=2)(source, spec, a, b, lat_border,
-                                             dask_key_name=f"kelvane-latitude-lines-{t}-{k}")
-            for k, (a, b) in enumerate(self.row_ranges)]
-        lon = da.concatenate(
-            [da.from_delayed(p[0], (self.rows, b - a, 2), np.float32)
-             for p, (a, b) in zip(lon_parts, self.col_ranges)], axis=1)
-        lat = da.concatenate(
-            [da.from_delayed(p[0], (b - a, self.cols, 2), np.float32)
-             for p, (a, b) in zip(lat_parts, self.row_ranges)], axis=0)
-        lon_v = [p[1] for p in lon_parts]
-        lat_v = [p[1] for p in lat_parts]
-        persisted = client.persist([prepare, lon, lat, *lon_v, *lat_v])
-        self.prepare, self.longitude, self.latitude = persisted[:3]
-        n = len(lon_v)
-        self._lon_v = [distributed.futures_of(d)[0] for d in persisted[3:3 + n]]
-        self._lat_v = [distributed.futures_of(d)[0] for d in persisted[3 + n:]]
+        t = self.token
+        self._prepare = client.submit(_prepare, source, spec, key=f"kelvane-prepare-{t}")
+        self._borders = []
+        if border:
+            self._borders = [
+                client.submit(_longitude_border, source, spec,
+                              key=f"kelvane-longitude-border-{t}"),
+                client.submit(_latitude_border, source, spec, key=f"kelvane-latitude-border-{t}")]
+        self.longitude = self.latitude = None
 
     def data_range(self):
         """The contour values' range (max, min), once the first worker has
         read the data set; raises its failure."""
-        return distributed.futures_of(self.prepare)[0].result()
+        return self._prepare.result()
 
     def passes(self):
-        """Waits for both passes and returns their violations, or raises the
-        first failure in the one-machine run's order."""
-        ordered = distributed.futures_of(self.prepare) + self._lon_v + self._lat_v
-        pending = ordered + distributed.futures_of(self.longitude) + distributed.futures_of(
-            self.latitude)
-        self._wait(pending)
-        _raise_first(ordered)
-        return sum(self.client.gather(self._lon_v)), sum(self.client.gather(self._lat_v))
+        """Runs both passes and returns their violations, or raises the first
+        failure in the one-machine run's order."""
+        client, spec, source, t = self.client, self.spec, self.source_arg, self.token
+        distributed.wait([self._prepare, *self._borders])
+        _raise_first([self._prepare])
+        # Every pass task is handed the border's entries computed once.
+        lon_border = lat_border = None
+        if self.border:
+            _raise_first(self._borders[:1])
+            lon_border = self._borders[0]
+            if self._borders[1].status == "finished":
+                lat_border = self._borders[1]
+        with self._unqueued():
+            delayed = dask.delayed
+            lon_parts = [
+                delayed(_longitude_lines, nout=2)(source, spec, a, b, lon_border,
+                                                  dask_key_name=f"kelvane-longitude-lines-{t}-{k}")
+                for k, (a, b) in enumerate(self.col_ranges)]
+            lon = da.concatenate(
+                [da.from_delayed(p[0], (self.rows, b - a, 2), np.float32)
+                 for p, (a, b) in zip(lon_parts, self.col_ranges)], axis=1)
+            collections = [lon, *(p[1] for p in lon_parts)]
+            lat_parts = []
+            if not self.border or lat_border is not None:
+                lat_parts = [
+                    delayed(_latitude_lines, nout=2)(source, spec, a, b, lat_border,
+                                                     dask_key_name=f"kelvane-latitude-lines-{t}-{k}")
+                    for k, (a, b) in enumerate(self.row_ranges)]
+                lat = da.concatenate(
+                    [da.from_delayed(p[0], (b - a, self.cols, 2), np.float32)
+                     for p, (a, b) in zip(lat_parts, self.row_ranges)], axis=0)
+                collections += [lat, *(p[1] for p in lat_parts)]
+        persisted = client.persist(collections, optimize_graph=False)
+        self.longitude = persisted[0]
+        lon_v = [distributed.futures_of(d)[0] for d in persisted[1:1 + len(lon_parts)]]
+        lat_v = []
+        if lat_parts:
+            self.latitude = persisted[1 + len(lon_parts)]
+            lat_v = [distributed.futures_of(d)[0] for d in persisted[2 + len(lon_parts):]]
+        self._wait(distributed.futures_of(persisted))
+        _raise_first(lon_v + self._borders[1:] + lat_v)
+        return sum(client.gather(lon_v)), sum(client.gather(lat_v))
 
     def combination(self, function, *args):
         """function(source, spec, first, end, longitude rows, latitude rows,
         *args) on every row block, after the shuffle: its results in row
         order."""
         rows = tuple(b - a for a, b in self.row_ranges)
-        lon_rows = self.longitude.rechunk((rows, (self.cols,), (2,)))
-        lon_blocks = lon_rows.to_delayed().ravel()
-        lat_blocks = self.latitude.to_delayed().ravel()
         run = uuid.uuid4().hex
-        tasks = [
-            dask.delayed(function, pure=False)(self.source_arg, self.spec, a, b, lon_blocks[k],
-                                               lat_blocks[k], *args,
-                                               dask_key_name=f"kelvane-combine-{run}-{k}")
-            for k, (a, b) in enumerate(self.row_ranges)]
-        futures = self.client.compute(tasks)
+        with self._unqueued():
+            lon_rows = self.longitude.rechunk((rows, (self.cols,), (2,)))
+            lon_blocks = lon_rows.to_delayed(optimize_graph=False).ravel()
+            lat_blocks = self.latitude.to_delayed(optimize_graph=False).ravel()
+            tasks = [
+                dask.delayed(function, pure=False)(self.source_arg, self.spec, a, b,
+                                                   lon_blocks[k], lat_blocks[k], *args,
+                                                   dask_key_name=f"kelvane-combine-{run}-{k}")
+                for k, (a, b) in enumerate(self.row_ranges)]
+        futures = self.client.compute(tasks, optimize_graph=False)
         self._wait(futures)
         _raise_first(futures)
         return futures
 
     def release(self):
-        self.prepare = self.longitude = self.latitude = None
-        self._lon_v = self._lat_v = []
+        self._prepare = self.longitude = self.latitude = None
+        self._borders = []
+
+    def _unqueued(self):
+        # Dask 2022.12 holds back the tasks of a large group with few inputs
+        # (the passes' blocks, the shuffle's pieces) until a worker has a
+        # thread free. A task whose input is lost with a worker and computed
+        # again then stays queued behind the tasks that wait for it, and the
+        # run stalls. Loose restrictions to every worker keep the run's tasks
+        # out of that queue.
+        workers = list(self.client.scheduler_info()["workers"])
+        return dask.annotate(workers=workers, allow_other_workers=True)
 
     def _wait(self, futures):
         if self.show_progress:
             with contextlib.redirect_stdout(sys.stderr):
                 distributed.progress(futures, notebook=False)
-            sys.stderr.write("\n")
-            sys.stderr.flush()
         distributed.wait(futures)
 
 
