@@ -52,8 +52,10 @@ install(FILES ${CMAKE_BINARY_DIR}/package/kelvane.pc DESTINATION ${CMAKE_INSTALL
 # prefix of the installation (chosen when installing, as the prefix may be
 # given then): lib/python3/dist-packages for /usr, for example.
 if(KELVANE_PYTHON_MODULE)
-  # The module imports numpy; the package recommends what it needs.
+  # The module imports numpy; the package recommends what it needs, and
+  # suggests Dask for kelvane.distributed, which alone imports it.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
   install(CODE "
     execute_process(
       COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/cmake/package/python_site_dir.py\"

@@ -16,9 +16,17 @@ add_test(NAME install_library
                  ${KELVANE_LIBRARY_TEST_ARGS})
 set_tests_properties(install_library PROPERTIES TIMEOUT 300)
 
+# kelvane.distributed's tests, on a local Dask cluster of their own, run
+# beside the others.
 if(KELVANE_PYTHON_MODULE)
-  add_test(NAME python_module
-           COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/tests/python)
-  set_tests_properties(python_module PROPERTIES TIMEOUT 600 ENVIRONMENT
+  set(KELVANE_PYTEST ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider)
+  set(KELVANE_PYTEST_ENVIRONMENT
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python;KELVANE_BINARY=$<TARGET_FILE:kelvane>;KELVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  add_test(NAME python_module
+           COMMAND ${KELVANE_PYTEST} --ignore=${CMAKE_SOURCE_DIR}/tests/python/test_distributed.py
+                   ${CMAKE_SOURCE_DIR}/tests/python)
+  add_test(NAME python_distributed
+           COMMAND ${KELVANE_PYTEST} ${CMAKE_SOURCE_DIR}/tests/python/test_distributed.py)
+  set_tests_properties(python_module python_distributed PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "${KELVANE_PYTEST_ENVIRONMENT}")
 endif()

@@ -232,12 +232,13 @@ def _framed(kind, message):
 # The run
 
 def default_block(rows, cols, threads):
-    """Grid lines per task: some four tasks per worker thread in each pass,
-    so that the work spreads and a lost worker's share is small; at most
-    256 MiB of samples per task; and at most 1024 tasks a pass, which bounds
-    the shuffle's pieces (tasks squared) for the scheduler."""
+    """Grid lines per task: some two tasks per worker thread in each pass,
+    so that the work spreads over the threads while the tasks stay few (each
+    costs the scheduler and the shuffle); at most 256 MiB of samples per
+    task; and at most 1024 tasks a pass, which bounds the shuffle's pieces
+    (tasks squared) for the scheduler."""
     longest = max(rows, cols)
-    block = math.ceil(longest / (4 * max(threads, 1)))
+    block = math.ceil(longest / (2 * max(threads, 1)))
     block = min(block, max(1, (256 << 20) // (8 * longest)))
     return max(block, math.ceil(longest / 1024), 1)
 

@@ -20,6 +20,9 @@ import dask  # noqa: E402
 
 import kelvane.distributed as kd  # noqa: E402
 
+# Dask's own use of tornado.
+pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+
 PROMPT = "\n                   >>> HIT ANY KEY TO CONTINUE <<<"
 CLOSING = "have been created.\n"
 OUTPUTS = ["out.d32", "out.lbs", "out.vrt", "temp.dat", "temp.lbl"]
