@@ -51,6 +51,7 @@ without key waits or display; Dask's progress bars on standard error):
 import contextlib
 import ctypes
 import math
+import operator
 import os
 import re
 import sys
@@ -199,6 +200,11 @@ def _combined_rows(source, spec, first, end, longitude, latitude):
     return _gridding(source, spec).combine_rows(first, end, longitude, latitude)
 
 
+def _joined_rows(function, source, spec, first, end, pieces, latitude, *args):
+    longitude = pieces[0] if len(pieces) == 1 else np.concatenate(pieces, axis=1)
+    return function(source, spec, first, end, longitude, latitude, *args)
+
+
 def _write_at(path, name, offset, data):
     view = memoryview(np.ascontiguousarray(data)).cast("B")
     try:
@@ -345,17 +351,23 @@ class _Run:
         """function(source, spec, first, end, longitude rows, latitude rows,
         *args) on every row block, after the shuffle: its results in row
         order."""
-        rows = tuple(b - a for a, b in self.row_ranges)
         run = uuid.uuid4().hex
         with self._unqueued():
-            lon_rows = self.longitude.rechunk((rows, (self.cols,), (2,)))
-            lon_blocks = lon_rows.to_delayed(optimize_graph=False).ravel()
-            lat_blocks = self.latitude.to_delayed(optimize_graph=False).ravel()
-            tasks = [
-                dask.delayed(function, pure=False)(self.source_arg, self.spec, a, b,
-                                                   lon_blocks[k], lat_blocks[k], *args,
-                                                   dask_key_name=f"kelvane-combine-{run}-{k}")
-                for k, (a, b) in enumerate(self.row_ranges)]
+            # The shuffle: the longitude pass rechunked to the latitude pass's
+            # row blocks. The rows of a row block go from every column block
+            # straight to the combination of that block, which joins them:
+            # each piece moves once, and the latitude block, the largest
+            # input, keeps the combination on the worker that holds it.
+            columns = self.longitude.to_delayed(optimize_graph=False).ravel()
+            latitude = self.latitude.to_delayed(optimize_graph=False).ravel()
+            tasks = []
+            for k, (a, b) in enumerate(self.row_ranges):
+                pieces = [dask.delayed(operator.getitem)(c, slice(a, b),
+                                                         dask_key_name=f"kelvane-shuffle-{run}-{k}-{j}")
+                          for j, c in enumerate(columns)]
+                tasks.append(dask.delayed(_joined_rows, pure=False)(
+                    function, self.source_arg, self.spec, a, b, pieces, latitude[k], *args,
+                    dask_key_name=f"kelvane-combine-{run}-{k}"))
         futures = self.client.compute(tasks, optimize_graph=False)
         self._wait(futures)
         _raise_first(futures)

@@ -124,41 +124,6 @@ def test_grid_in_many_blocks_is_the_library_grid(client, example, border):
     same_grid(g, expected)
 
 
-class KillAtFirstLatitudeLines(distributed.diagnostics.plugin.SchedulerPlugin):
-    """Kills the worker process that finished the first block of latitude
-    lines, and counts the blocks of latitude lines not yet done then."""
-    name = "kill-at-first-latitude-lines"
-
-    async def start(self, scheduler):
-        self.scheduler = scheduler
-        self.killed = None
-        self.remaining = None
-
-    def transition(self, key, start, finish, *args, **kwargs):
-        if self.killed or finish != "memory" or not key.startswith("kelvane-latitude-lines-"):
-            return
-        self.remaining = sum(1 for k, ts in self.scheduler.tasks.items()
-                             if k.startswith("kelvane-latitude-lines-") and ts.state != "memory")
-        self.killed = kwargs["worker"]
-        os.kill(self.scheduler.workers[self.killed].pid, signal.SIGKILL)
-
-
-def test_worker_killed_during_the_latitude_pass(client, example):
-    lines, values = example
-    grid = (49.0, -120.3, 0.0025, 0.003, 600, 680)
-    client.register_scheduler_plugin(KillAtFirstLatitudeLines())
-    try:
-        g = kd.grid(client, EXAMPLE, *grid, border=True, block=8)
-        killed, remaining = client.run_on_scheduler(lambda dask_scheduler: (
-            dask_scheduler.plugins[KillAtFirstLatitudeLines.name].killed,
-            dask_scheduler.plugins[KillAtFirstLatitudeLines.name].remaining))
-    finally:
-        client.run_on_scheduler(lambda dask_scheduler: dask_scheduler.remove_plugin(
-            name=KillAtFirstLatitudeLines.name))
-    assert killed and remaining > 0, (killed, remaining)
-    same_grid(g, kelvane.grid(lines, values, *grid, border=True))
-
-
 @pytest.mark.parametrize("case", ["missing files", "border edge", "settings"])
 def test_failures_are_the_one_machine_runs(client, tmp_path, monkeypatch, example, case):
     lines, values = example
@@ -201,3 +166,39 @@ def test_without_dask_the_module_imports_and_says_what_is_missing():
                        env=dict(os.environ))
     assert r.returncode == 0, r.stderr
     assert "python3-dask python3-distributed" in r.stdout
+
+
+class KillAtFirstLatitudeLines(distributed.diagnostics.plugin.SchedulerPlugin):
+    """Kills the worker process that finished the first block of latitude
+    lines, and counts the blocks of latitude lines not yet done then."""
+    name = "kill-at-first-latitude-lines"
+
+    async def start(self, scheduler):
+        self.scheduler = scheduler
+        self.killed = None
+        self.remaining = None
+
+    def transition(self, key, start, finish, *args, **kwargs):
+        if self.killed or finish != "memory" or not key.startswith("kelvane-latitude-lines-"):
+            return
+        self.remaining = sum(1 for k, ts in self.scheduler.tasks.items()
+                             if k.startswith("kelvane-latitude-lines-") and ts.state != "memory")
+        self.killed = kwargs["worker"]
+        os.kill(self.scheduler.workers[self.killed].pid, signal.SIGKILL)
+
+
+# The last test of the module: the killed worker may not come back.
+def test_worker_killed_during_the_latitude_pass(client, example):
+    lines, values = example
+    grid = (49.0, -120.3, 0.0025, 0.003, 600, 680)
+    client.register_scheduler_plugin(KillAtFirstLatitudeLines())
+    try:
+        g = kd.grid(client, EXAMPLE, *grid, border=True, block=8)
+        killed, remaining = client.run_on_scheduler(lambda dask_scheduler: (
+            dask_scheduler.plugins[KillAtFirstLatitudeLines.name].killed,
+            dask_scheduler.plugins[KillAtFirstLatitudeLines.name].remaining))
+    finally:
+        client.run_on_scheduler(lambda dask_scheduler: dask_scheduler.remove_plugin(
+            name=KillAtFirstLatitudeLines.name))
+    assert killed and remaining > 0, (killed, remaining)
+    same_grid(g, kelvane.grid(lines, values, *grid, border=True))
