@@ -193,7 +193,7 @@ def test_worker_killed_during_the_latitude_pass(client, example):
     grid = (49.0, -120.3, 0.0025, 0.003, 600, 680)
     client.register_scheduler_plugin(KillAtFirstLatitudeLines())
     try:
-        g = kd.grid(client, EXAMPLE, *grid, border=True, block=8)
+        g = kd.grid(client, EXAMPLE, *grid, border=True, block=16)
         killed, remaining = client.run_on_scheduler(lambda dask_scheduler: (
             dask_scheduler.plugins[KillAtFirstLatitudeLines.name].killed,
             dask_scheduler.plugins[KillAtFirstLatitudeLines.name].remaining))
