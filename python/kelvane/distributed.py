@@ -25,7 +25,7 @@ machine, and then writes the labels and the .vrt as the program does.
 
 The data set is the name of its three files (name.bin, .hdr, .atr) on
 storage that every worker can read, or a pair (lines, values) as
-kelvane.read_dataset returns it, which is scattered to the workers once. A
+kelvane.read_dataset returns it, which is sent to the cluster once. A
 worker reads and indexes the data set once and keeps it for the tasks of the
 run (and of a next run on the same data set and grid).
 
@@ -57,6 +57,7 @@ import re
 import sys
 import threading
 import uuid
+import warnings
 
 import numpy as np
 
@@ -118,7 +119,8 @@ def _renamed(e, path, name):
 
 
 class _Contours:
-    """A contour set in memory, scattered to the workers."""
+    """A contour set in memory, sent to the cluster in the task that holds
+    it."""
 
     def __init__(self, lines, values):
         self.points, self.starts, self.values = kelvane._contour_arrays(lines, values)
@@ -271,11 +273,13 @@ class _Run:
             lines, values = dataset
             self.source = _Contours(lines, values)
             self.shown_name = ""
-            # Sent once, with a task that holds it: the scheduler can give it
-            # again to a worker that comes in place of a lost one, which
-            # scattered data it cannot.
-            source = client.submit(_held, self.source,
-                                   key=f"kelvane-contours-{self.source.token}")
+            # Sent once, in a task that holds it: the scheduler can compute it
+            # again when the workers that held it are lost, which it cannot do
+            # for scattered data (of which Dask keeps a single copy).
+            with warnings.catch_warnings():
+                warnings.filterwarnings("ignore", "Large object of size")
+                source = client.submit(_held, self.source,
+                                       key=f"kelvane-contours-{self.source.token}")
         if block is None:
             block = default_block(self.rows, self.cols, sum(client.nthreads().values()))
         block = kelvane._count("block", block)

@@ -12,11 +12,12 @@ import sys
 import pytest
 
 import kelvane
-from conftest import ACCEPTANCE, EXAMPLE
+from conftest import ACCEPTANCE, EXAMPLE, SOURCE
 
 distributed = pytest.importorskip("distributed",
                                   reason="Dask's distributed scheduler (python3-distributed)")
 import dask  # noqa: E402
+from test_readme import readme_example  # noqa: E402
 
 import kelvane.distributed as kd  # noqa: E402
 
@@ -146,6 +147,18 @@ def test_failures_are_the_one_machine_runs(client, tmp_path, monkeypatch, exampl
         kd.grid(client, dataset, *grid, **options)
     assert str(e.value) == str(expected.value)
     assert e.value.text == expected.value.text
+
+
+def test_readme_example_runs_as_printed(tmp_path, example):
+    code = readme_example("kelvane.distributed")
+    assert len(code.splitlines()) == 5
+    (tmp_path / "examples").symlink_to(SOURCE / "examples")
+    r = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
+                       text=True, env=dict(os.environ))
+    assert r.returncode == 0, r.stderr
+    g = kelvane.grid(*example, 49.75, -120.75, 0.01, 0.01, 430, 500)
+    assert r.stdout.startswith(f"{g!r}\nFILE_TYPE          = ELEVATION_ARRAY\n")
+    assert (tmp_path / "hills.d32").read_bytes() == g.values.tobytes()
 
 
 def test_without_dask_the_module_imports_and_says_what_is_missing():

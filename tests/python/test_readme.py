@@ -12,10 +12,13 @@ import kelvane
 from conftest import SOURCE
 
 
-def readme_example():
+def readme_example(module="kelvane.grid("):
+    """The README's Python example that calls module (the library's, or
+    kelvane.distributed's)."""
     text = (SOURCE / "README.md").read_text()
-    blocks = re.findall(r"^```python\n(.*?)^```$", text, re.M | re.S)
-    assert len(blocks) == 1, "the README holds one Python example"
+    blocks = [b for b in re.findall(r"^```python\n(.*?)^```$", text, re.M | re.S)
+              if module in b]
+    assert len(blocks) == 1, f"the README holds one Python example with {module}"
     return blocks[0]
 
 
