@@ -704,7 +704,11 @@ def main(argv=None):
     if scheduler is None or len(args) < 9:
         sys.stdout.write(USAGE)
         return 2
-    _need_dask()
+    try:
+        _need_dask()
+    except ImportError as e:
+        print(e, file=sys.stderr)
+        return 1
 
     def say(text):
         sys.stdout.write(text)
