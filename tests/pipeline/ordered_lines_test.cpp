@@ -162,6 +162,12 @@ TEST(RunInParallel, KeepsItsThreadsFromCallToCall) {
 // A child of fork has none of the parent's threads; its calls still finish
 // (within the alarm) with threads of its own.
 TEST(RunInParallel, WorksInTheChildOfAFork) {
+#ifdef KELVANE_TESTS_SANITIZED
+  // The sanitizers' run-time is not fork-safe in a process with running
+  // threads: its allocator can stay locked in the child, whatever the pool
+  // does. The pool's own behaviour is tested by the normal build.
+  GTEST_SKIP() << "fork of a threaded process under the sanitizers";
+#endif
   const auto lines_done = [] {
     int64_t consumed = 0;
     run_lines_in_order(
