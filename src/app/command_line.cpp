@@ -38,23 +38,9 @@ int32_t scan_count(const std::string& word) {
   return int32_t(v);
 }
 
-// A word as a message shows it: control characters as escapes, so that the
-// message stays on its line.
+// A word as a warning shows it, a line feed as "\n".
 std::string shown(const std::string& word) {
-  std::string out;
-  for (const char c : word) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (b < 0x20 || b == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", b);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return shown_word(word, true);
 }
 
 // What a "%f" or "%d" conversion makes of a word: where its number ends
@@ -76,6 +62,23 @@ bool is_video_switch(const std::string& a) {
 }
 
 }  // namespace
+
+std::string shown_word(const std::string& word, bool line_feed_as_n) {
+  std::string out;
+  for (const char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n' && line_feed_as_n) {
+      out += "\\n";
+    } else if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool same_word(const std::string& a, const char* b) {
   size_t i = 0;

@@ -62,6 +62,10 @@ std::string grid_settings_problem(const GridSettings& s);
 // The range line of the summary, once max_z and min_z are known.
 void print_z_range(const GridSettings& s);
 
+// A word as a message shows it: control characters as escapes ("\x01"),
+// so that the message stays on its line; a line feed as "\n" when asked.
+std::string shown_word(const std::string& word, bool line_feed_as_n);
+
 // Whole-word comparison ignoring the case of ASCII letters.
 bool same_word(const std::string& a, const char* b);
 

@@ -50,18 +50,7 @@ bool label_cannot_hold(const std::string& name) {
 
 // The name as a message shows it, control characters escaped.
 std::string shown_name(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", b);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return shown_word(name, false);
 }
 
 // Names that would write hidden files (an empty output name, one that ends
