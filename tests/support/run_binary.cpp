@@ -37,6 +37,22 @@ std::vector<std::string> child_environment(const std::string& dir,
   return out;
 }
 
+// The argument and environment vectors of a child, null-terminated, over
+// strings the record keeps alive.
+struct ChildVectors {
+  ChildVectors(const std::string& program, const std::vector<std::string>& args,
+               std::vector<std::string> environment)
+      : strings(std::move(environment)) {
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> strings;
+  std::vector<char*> argv, envp;
+};
+
 }  // namespace
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
@@ -44,13 +60,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::map<std::string, std::string>& env) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  std::vector<std::string> env_strings = child_environment(dir, env);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ChildVectors child(program, args, child_environment(dir, env));
+  std::vector<char*>& argv = child.argv;
+  std::vector<char*>& envp = child.envp;
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -109,13 +121,9 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
                                const std::map<std::string, std::string>& env) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  std::vector<std::string> env_strings = child_environment(dir, env);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ChildVectors child(program, args, child_environment(dir, env));
+  std::vector<char*>& argv = child.argv;
+  std::vector<char*>& envp = child.envp;
   signal(SIGPIPE, SIG_IGN);  // the test's writes to a program that has ended
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
