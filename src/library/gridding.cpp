@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -343,15 +344,15 @@ GridResult Gridding::run(const Progress& progress) const {
     const uint64_t budget = memory_budget(g.spec.memory_budget);
     const bool in_memory = 2 * sizeof(NodeSample) * uint64_t(nodes) <= budget;
     result.used_work_files = !in_memory;
-    std::unique_ptr<NodeSample[]> longitude_samples, latitude_samples;
+    // In memory, the latitude pass combines as it goes and its samples are
+    // never stored.
+    std::optional<SampleMemory> longitude_samples;
     std::unique_ptr<WorkDirectory> work;
     std::unique_ptr<PassStore> longitude, latitude;
     size_t buffer_nodes = 0;
     if (in_memory) {
-      longitude_samples.reset(new NodeSample[nodes]);
-      latitude_samples.reset(new NodeSample[nodes]);
-      longitude = std::make_unique<PassMemory>(longitude_samples.get(), nodes);
-      latitude = std::make_unique<PassMemory>(latitude_samples.get(), nodes);
+      longitude_samples.emplace(nodes);
+      longitude = std::make_unique<PassMemory>(longitude_samples->data(), nodes);
     } else {
       work = std::make_unique<WorkDirectory>(g.spec.work_directory);
       longitude = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
@@ -371,16 +372,21 @@ GridResult Gridding::run(const Progress& progress) const {
     result.longitude_violations = longitude_pass(st, longitude_border, {0, s.nlon}, *longitude);
     longitude->end_writing();
 
-    latitude->start_writing();
+    if (latitude) latitude->start_writing();
     if (g.spec.border) latitude_border = border_longitude_edges(st, border);
-    result.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, *latitude);
-    latitude->end_writing();
-
-    longitude->start_reading();
-    latitude->start_reading();
     GridMemory out(result.values.data(), result.image.data());
-    const CombinedGrid combined =
-        kelvane::combine_rows(st, {0, s.nlat}, *longitude, *latitude, out);
+    CombinedGrid combined;
+    if (!latitude) {
+      combined = latitude_pass_combined(
+          st, latitude_border, {0, s.nlat}, *longitude, [&]() -> GridSink& { return out; }, [] {},
+          &result.latitude_violations);
+    } else {
+      result.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, *latitude);
+      latitude->end_writing();
+      longitude->start_reading();
+      latitude->start_reading();
+      combined = kelvane::combine_rows(st, {0, s.nlat}, *longitude, *latitude, out);
+    }
     result.nodes_without_value = combined.coincided;
     result.max_z = combined.max_z;
     result.min_z = combined.min_z;

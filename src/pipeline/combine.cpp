@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "core/error.h"
 #include "pipeline/ordered_lines.h"
+#include "pipeline/pass_lines.h"
 
 namespace kelvane {
 
@@ -44,49 +48,132 @@ FileHandle open_or_fail(FileHandle f, const std::string& message) {
 // Nodes combined per block of rows.
 constexpr size_t combination_block_nodes = size_t(1) << 18;
 
-// The range and the coincided count of a run of nodes, in node order: the
-// first of equal extremes is kept, as a scan of the whole grid keeps it.
-struct CombinedRange {
-  bool has_value = false;
-  float max = MISSING_DATA_VALUE;
-  float min = MISSING_DATA_VALUE;
-  int32_t coincided = 0;
-  void add(float v) {
-    if (v == MISSING_DATA_VALUE) return;
-    if (!has_value) {
-      has_value = true;
-      max = min = v;
-    } else {
-      if (v > max) max = v;
-      if (v < min) min = v;
-    }
-  }
-};
+// Rows per block of the combination's progress.
+size_t combination_block_rows(const GridSettings& s, LineRange rows) {
+  return std::clamp<size_t>(combination_block_nodes / size_t(s.nlon), 1,
+                            size_t(std::max<int64_t>(rows.count(), 1)));
+}
 
 }  // namespace
 
-CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
-                            GridOutputs& outputs) {
+void combine_nodes(const NodeSample* a, const float* z2, const float* d2, size_t count, float min_z,
+                   float range, float* values, uint8_t* image, CombinedRange* value_range) {
+  for (size_t k = 0; k < count; ++k) {
+    const float v = combine_node(a[k].z, a[k].distance, z2[k], d2[k], &value_range->coincided);
+    values[k] = v;
+    image[k] = image_byte(v, min_z, range);
+    value_range->add(v);
+  }
+}
+
+GridFiles open_grid_outputs(PipelineState& st, GridOutputs& outputs) {
   const std::string& out = st.options->output_name;
   RunFiles& run_files = *st.files;
-  longitude.start_reading();
-  latitude.start_reading();
   // The outputs are written under their temporary names: an earlier run's
   // grid, image and labels stay until the new ones are complete.
   outputs.grid = open_or_fail(run_files.open_for_writing(RunFile::grid),
                               "Could not open '" + out + ".d32' to write.");
   outputs.image = open_or_fail(run_files.open_for_writing(RunFile::image),
                                "Could not open 'temp.dat' to write.");
-  GridFiles files(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
+  return GridFiles(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
+}
+
+CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
+                            GridOutputs& outputs) {
+  longitude.start_reading();
+  latitude.start_reading();
+  GridFiles files = open_grid_outputs(st, outputs);
   return combine_rows(st, {0, st.s.nlat}, longitude, latitude, files);
+}
+
+CombinedGrid latitude_pass_combined(PipelineState& st, const BorderTable& border, LineRange rows,
+                                    PassStore& longitude,
+                                    const std::function<GridSink&()>& open_out,
+                                    const std::function<void()>& between,
+                                    int32_t* latitude_violations) {
+  const GridSettings& s = st.s;
+  const size_t nlon = size_t(s.nlon);
+  const NodeSample* const longitude_rows = longitude.records_in_place();
+  if (!longitude_rows) throw std::logic_error("the longitude store is not in memory");
+  // The sink's first failure and the first row it failed to take: -1 when it
+  // failed to open, none_failed when it has not failed.
+  constexpr int64_t none_failed = std::numeric_limits<int64_t>::max();
+  std::exception_ptr failure;
+  int64_t failed_row = none_failed;
+  GridSink* out = nullptr;
+  try {
+    out = &open_out();
+  } catch (...) {
+    failure = std::current_exception();
+    failed_row = -1;
+  }
+  float* const values_in_place = out ? out->values_in_place() : nullptr;
+  uint8_t* const image_in_place = out ? out->image_in_place() : nullptr;
+  const bool in_place = values_in_place && image_in_place;
+  // Rows of the grid and the image, by ring slot, for a sink that takes
+  // them written; each row's range by slot.
+  const size_t slots = size_t(pass_ring_slots(st, LineKind::latitude_line));
+  std::vector<float> ring_values(in_place ? 0 : slots * nlon);
+  std::vector<uint8_t> ring_image(in_place ? 0 : slots * nlon);
+  std::vector<CombinedRange> ring_ranges(slots);
+  const float range = float(double(s.max_z) - double(s.min_z));
+  CombinedRange grid_range;
+  CombinedGrid result;
+
+  PassLineWork work;
+  work.on_worker = [&](int64_t i, int64_t slot, const LineNodes& line) {
+    const size_t r = size_t(i - rows.first);
+    float* values = in_place ? values_in_place + r * nlon : &ring_values[size_t(slot) * nlon];
+    uint8_t* image = in_place ? image_in_place + r * nlon : &ring_image[size_t(slot) * nlon];
+    CombinedRange& row_range = ring_ranges[size_t(slot)];
+    row_range = CombinedRange{};
+    combine_nodes(longitude_rows + r * nlon, line.z.data(), line.distance.data(), nlon, s.min_z,
+                  range, values, image, &row_range);
+  };
+  work.in_order = [&](int64_t, int64_t slot, const LineNodes&) {
+    const CombinedRange& row_range = ring_ranges[size_t(slot)];
+    result.coincided += row_range.coincided;
+    grid_range.add(row_range.max);
+    grid_range.add(row_range.min);
+  };
+  work.block_done = [&](int64_t first, int64_t end, int64_t first_slot) {
+    if (failure) return;
+    const size_t count = size_t(end - first) * nlon;
+    try {
+      if (in_place)
+        out->skip(count);
+      else
+        out->write(&ring_values[size_t(first_slot) * nlon], &ring_image[size_t(first_slot) * nlon],
+                   count);
+    } catch (...) {
+      failure = std::current_exception();
+      failed_row = first - rows.first;
+    }
+  };
+  *latitude_violations =
+      run_pass_lines(st, LineKind::latitude_line, "latitude lines", rows, border, work);
+
+  between();
+  if (failed_row < 0) std::rethrow_exception(failure);
+  const int64_t block_rows = int64_t(combination_block_rows(s, rows));
+  st.observer->progress_begin("combining rows", rows.count());
+  for (int64_t first = 0; first < rows.count(); first += block_rows) {
+    const int64_t end = std::min(rows.count(), first + block_rows);
+    if (failed_row < end) std::rethrow_exception(failure);
+    st.observer->progress(end);
+  }
+  // Both ends of the range stay the missing value when no node has a value.
+  result.max_z = grid_range.max;
+  result.min_z = grid_range.min;
+  out->end();
+  return result;
 }
 
 CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
                           PassStore& latitude, GridSink& out) {
   const GridSettings& s = st.s;
   const size_t nlon = size_t(s.nlon);
-  const size_t block_rows = std::clamp<size_t>(combination_block_nodes / nlon, 1,
-                                               size_t(std::max<int64_t>(rows.count(), 1)));
+  const size_t block_rows = combination_block_rows(s, rows);
   std::vector<NodeSample> rows1(block_rows * nlon), rows2(block_rows * nlon);
   std::vector<float> grid_rows(block_rows * nlon);
   std::vector<uint8_t> image_rows(block_rows * nlon);

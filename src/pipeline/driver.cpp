@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +65,7 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
   st.observer = &observer;
   st.latitudes = row_latitudes(s, options.exact_positions);
   st.longitudes = column_longitudes(s, options.exact_positions);
-  st.node_buffer.resize(node_buffer_nodes(s, buffer_nodes));
+  st.node_buffer_nodes = node_buffer_nodes(s, buffer_nodes);
   st.lines.s = s;
   st.lines.source = {files, index, [&observer] { return observer.stop_requested(); }};
   st.lines.tolerance = float(options.attribute_step);
@@ -110,21 +111,19 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
 
   // The passes' samples: in memory when they fit the run's budget, which
   // the caller decided before the files were claimed; otherwise the work
-  // files, which the run claimed then.
-  std::vector<NodeSample> longitude_samples, latitude_samples;
+  // files, which the run claimed then. In memory, the latitude pass combines
+  // as it goes and its samples are never stored.
+  std::optional<SampleMemory> longitude_samples;
   std::unique_ptr<PassStore> longitude_store, latitude_store;
   if (tuning.passes_in_memory) {
     const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
-    longitude_samples.resize(nodes);
-    latitude_samples.resize(nodes);
-    longitude_store = std::make_unique<PassMemory>(longitude_samples.data(), nodes);
-    latitude_store = std::make_unique<PassMemory>(latitude_samples.data(), nodes);
+    longitude_samples.emplace(nodes);
+    longitude_store = std::make_unique<PassMemory>(longitude_samples->data(), nodes);
   } else {
     longitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::longitude_work);
     latitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::latitude_work);
   }
   PassStore& temp1 = *longitude_store;
-  PassStore& temp2 = *latitude_store;
   temp1.start_writing();
   BorderFile border;
   BorderTable longitude_border, latitude_border;
@@ -138,17 +137,30 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   observer.lap("longitude pass");
   temp1.end_writing();
 
-  temp2.start_writing();
+  if (latitude_store) latitude_store->start_writing();
   if (options.spline_border) latitude_border = border_longitude_edges(st, border);
   border.file.reset();
   observer.lap("border");
   observer.phase(Phase::latitude_lines);
-  run.counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, temp2);
-  observer.lap("latitude pass");
-  temp2.end_writing();
-
-  observer.phase(Phase::combining);
-  const CombinedGrid combined = combine_passes(st, temp1, temp2, run.outputs);
+  CombinedGrid combined;
+  if (!latitude_store) {
+    std::optional<GridFiles> sink;
+    combined = latitude_pass_combined(
+        st, latitude_border, {0, s.nlat}, temp1,
+        [&]() -> GridSink& { return sink.emplace(open_grid_outputs(st, run.outputs)); },
+        [&] {
+          observer.lap("latitude pass");
+          observer.phase(Phase::combining);
+        },
+        &run.counts.latitude_violations);
+  } else {
+    PassStore& temp2 = *latitude_store;
+    run.counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, temp2);
+    observer.lap("latitude pass");
+    temp2.end_writing();
+    observer.phase(Phase::combining);
+    combined = combine_passes(st, temp1, temp2, run.outputs);
+  }
   run.counts.coincided_extrapolations = combined.coincided;
   run.counts.grid_max_z = combined.max_z;
   run.counts.grid_min_z = combined.min_z;

@@ -1,7 +1,12 @@
 #include "pipeline/pass_store.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "core/error.h"
 
@@ -12,6 +17,29 @@ namespace {
 [[noreturn]] void not_written(const std::string& name) {
   throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
 }
+
+// Starts the writeback of what f has handed to the system since the last
+// start, once there are writeback_step bytes of it: all but the stream's own
+// buffer, which may still hold the last bytes. It only starts the writes;
+// their failures show where the file is closed or stored.
+void start_writeback(std::FILE* f, uint64_t written, uint64_t& started) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  constexpr uint64_t writeback_step = uint64_t(8) << 20;
+  constexpr uint64_t stream_buffer = uint64_t(1) << 16;
+  if (written < started + writeback_step + stream_buffer) return;
+  const uint64_t end = (written - stream_buffer) & ~uint64_t(4095);
+  sync_file_range(fileno(f), off64_t(started), off64_t(end - started), SYNC_FILE_RANGE_WRITE);
+  started = end;
+#else
+  (void)f;
+  (void)written;
+  (void)started;
+#endif
+}
+
+// Huge pages: their size, and the alignment a mapping is given so that its
+// pages can be huge ones.
+constexpr size_t huge_page_bytes = size_t(2) << 20;
 
 }  // namespace
 
@@ -59,9 +87,36 @@ size_t PassMemory::read(NodeSample* out, size_t count) {
   return n;
 }
 
+SampleMemory::SampleMemory(size_t count) : count_(count) {
+  if (count == 0) return;
+  if (count > (SIZE_MAX - huge_page_bytes) / sizeof(NodeSample)) throw std::bad_alloc();
+  const size_t bytes = count * sizeof(NodeSample);
+  // A mapping one huge page longer, cut to an aligned start: anonymous
+  // pages are zero when first touched, so nothing is filled here.
+  mapped_bytes_ = bytes + huge_page_bytes;
+  void* p =
+      mmap(nullptr, mapped_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  mapping_ = p;
+  const uintptr_t start = uintptr_t(p);
+  const uintptr_t aligned = (start + huge_page_bytes - 1) & ~uintptr_t(huge_page_bytes - 1);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), start + mapped_bytes_ - aligned, MADV_HUGEPAGE);
+#endif
+  records_ = reinterpret_cast<NodeSample*>(aligned);
+}
+
+SampleMemory::~SampleMemory() {
+  if (mapping_) munmap(mapping_, mapped_bytes_);
+}
+
 void GridFiles::write(const float* values, const uint8_t* image, size_t count) {
   if (std::fwrite(values, sizeof(float), count, grid_) < count) not_written(grid_name_);
   if (std::fwrite(image, 1, count, image_) < count) not_written(image_name_);
+  grid_bytes_ += count * sizeof(float);
+  image_bytes_ += count;
+  start_writeback(grid_, grid_bytes_, grid_started_);
+  start_writeback(image_, image_bytes_, image_started_);
 }
 
 void GridFiles::end() {
