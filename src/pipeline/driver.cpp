@@ -83,6 +83,9 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   // The crossings come from an index of the data set in memory. A data set
   // that does not load as a whole is searched by the walk over its files,
   // which fails (or not) exactly where it meets the fault.
+  // The longitude pass's memory, when the passes fit it.
+  std::optional<SampleMemory> longitude_samples;
+  if (tuning.passes_in_memory) longitude_samples.emplace(size_t(s.nlat) * size_t(s.nlon));
   ContourIndex index;
   bool indexed = false;
   const int threads = std::max(1, tuning.threads);
@@ -113,12 +116,10 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const Pipel
   // the caller decided before the files were claimed; otherwise the work
   // files, which the run claimed then. In memory, the latitude pass combines
   // as it goes and its samples are never stored.
-  std::optional<SampleMemory> longitude_samples;
   std::unique_ptr<PassStore> longitude_store, latitude_store;
-  if (tuning.passes_in_memory) {
-    const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
-    longitude_samples.emplace(nodes);
-    longitude_store = std::make_unique<PassMemory>(longitude_samples->data(), nodes);
+  if (longitude_samples) {
+    longitude_store =
+        std::make_unique<PassMemory>(longitude_samples->data(), longitude_samples->size());
   } else {
     longitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::longitude_work);
     latitude_store = std::make_unique<PassWorkFile>(run_files, RunFile::latitude_work);

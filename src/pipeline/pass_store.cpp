@@ -37,10 +37,6 @@ void start_writeback(std::FILE* f, uint64_t written, uint64_t& started) {
 #endif
 }
 
-// Huge pages: their size, and the alignment a mapping is given so that its
-// pages can be huge ones.
-constexpr size_t huge_page_bytes = size_t(2) << 20;
-
 }  // namespace
 
 void PassWorkFile::start_writing() {
@@ -89,25 +85,19 @@ size_t PassMemory::read(NodeSample* out, size_t count) {
 
 SampleMemory::SampleMemory(size_t count) : count_(count) {
   if (count == 0) return;
-  if (count > (SIZE_MAX - huge_page_bytes) / sizeof(NodeSample)) throw std::bad_alloc();
-  const size_t bytes = count * sizeof(NodeSample);
-  // A mapping one huge page longer, cut to an aligned start: anonymous
-  // pages are zero when first touched, so nothing is filled here.
-  mapped_bytes_ = bytes + huge_page_bytes;
+  if (count > SIZE_MAX / sizeof(NodeSample)) throw std::bad_alloc();
+  // Anonymous pages are zero when first touched, so nothing is filled here.
+  // Huge pages are not asked for: where they must first be gathered, the
+  // system spends more time on that than the fewer pages save.
+  mapped_bytes_ = count * sizeof(NodeSample);
   void* p =
       mmap(nullptr, mapped_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  mapping_ = p;
-  const uintptr_t start = uintptr_t(p);
-  const uintptr_t aligned = (start + huge_page_bytes - 1) & ~uintptr_t(huge_page_bytes - 1);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), start + mapped_bytes_ - aligned, MADV_HUGEPAGE);
-#endif
-  records_ = reinterpret_cast<NodeSample*>(aligned);
+  records_ = static_cast<NodeSample*>(p);
 }
 
 SampleMemory::~SampleMemory() {
-  if (mapping_) munmap(mapping_, mapped_bytes_);
+  if (records_) munmap(records_, mapped_bytes_);
 }
 
 void GridFiles::write(const float* values, const uint8_t* image, size_t count) {

@@ -84,9 +84,8 @@ class PassMemory final : public PassStore {
 };
 
 // Memory for `count` samples that is not filled up front: each page is
-// first touched by whoever writes to it, so the workers of a pass, not the
-// thread that makes the store, pay for it. Huge pages are asked for where
-// the system gives them. Throws std::bad_alloc when there is no memory.
+// first touched by whoever writes to it, so the workers of a pass, not the thread that makes the
+// store, pay for it. Throws std::bad_alloc when there is no memory.
 class SampleMemory {
  public:
   explicit SampleMemory(size_t count);
@@ -98,7 +97,6 @@ class SampleMemory {
   size_t size() const { return count_; }
 
  private:
-  void* mapping_ = nullptr;
   size_t mapped_bytes_ = 0;
   NodeSample* records_ = nullptr;
   size_t count_ = 0;
