@@ -1,4 +1,4 @@
-#include "border_fit.h"
+#include "kelvane/border_fit.h"
 
 #include <cstdio>
 #include <optional>
@@ -124,6 +124,14 @@ std::string inset_report(const BorderInset& inset) {
   side(inset.east, "column", "columns", "east");
   return "Border:     grid inset by " + sides + ", so that every edge crosses " +
          std::to_string(border_crossings_needed) + " contour lines or more\n";
+}
+
+bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& remedy,
+                ComposedGrid* grid, BorderInset* inset, std::string* error) {
+  const EdgeCrossings crossings(lines);
+  const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
+                              [&](float lon) { return crossings.at_longitude(lon); }};
+  return fit_border(counts, may_inset, remedy, grid, inset, error);
 }
 
 }  // namespace kelvane
