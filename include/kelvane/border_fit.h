@@ -68,6 +68,13 @@ struct BorderInset {
 // the grid lines that cross enough, followed by remedy (what the user can do
 // about it), when insetting is not allowed; or, naming the most crossings of
 // any line, when no grid line of that direction crosses enough.
+// option is how the user asks for the border: the message begins with it
+// ("-border: the north edge ...") and, when no line crosses enough, ends
+// "leave out <option>".
+bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error);
+// The same for the option "-border".
 bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& remedy,
                 ComposedGrid* grid, BorderInset* inset, std::string* error);
 
@@ -75,7 +82,8 @@ bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string&
 std::string inset_report(const BorderInset& inset);
 
 // fit_border with the crossings of the lines, counted by EdgeCrossings.
-bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& remedy,
-                ComposedGrid* grid, BorderInset* inset, std::string* error);
+bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error);
 
 }  // namespace kelvane

@@ -144,7 +144,7 @@ int prepare(const KelprepOptions& o) {
     const bool chosen = o.like.empty() && !o.have_extent;
     const std::string remedy =
         o.like.empty() ? "give -te within them, or leave out -border" : "leave out -border";
-    if (!fit_border(lines, chosen, remedy, &grid, &inset, &error)) {
+    if (!fit_border(lines, chosen, "-border", remedy, &grid, &inset, &error)) {
       if (!o.quiet) std::fputs(report.c_str(), stdout);
       return fail(error);
     }
