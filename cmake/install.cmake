@@ -31,8 +31,8 @@ include(CMakePackageConfigHelpers)
 install(TARGETS kelvane_shared EXPORT kelvaneTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/kelvane/kelvane.h ${CMAKE_SOURCE_DIR}/include/kelvane/error.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
+file(GLOB KELVANE_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/kelvane/*.h)
+install(FILES ${KELVANE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
 set(KELVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvane)
 install(EXPORT kelvaneTargets NAMESPACE kelvane:: DESTINATION ${KELVANE_CMAKE_DIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/package/kelvaneConfig.cmake.in

@@ -1,6 +1,6 @@
 // Lines at the antimeridian: cut where they cross it, the data set's sides
 // told apart, and a grid on one side that kelvane fills from the pieces.
-#include "antimeridian.h"
+#include "kelvane/contour_lines.h"
 
 #include <gtest/gtest.h>
 

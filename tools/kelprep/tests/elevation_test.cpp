@@ -1,5 +1,5 @@
 // Elevations becoming int32 contour values.
-#include "elevation.h"
+#include "kelvane/elevations.h"
 
 #include <gtest/gtest.h>
 

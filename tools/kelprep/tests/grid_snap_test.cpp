@@ -1,6 +1,6 @@
 // Snapping kelprep's grids so that kelvane's float32 running positions stay
 // where the label puts the nodes, and "/g" where that cannot be done.
-#include "grid_snap.h"
+#include "kelvane/grid_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Splitting lines that exceed the data set's point count.
-#include "line_split.h"
+#include "kelvane/contour_lines.h"
 
 #include <gtest/gtest.h>
 
