@@ -40,11 +40,6 @@ uint8_t image_byte(float v, float min_z, float range) {
 
 namespace {
 
-FileHandle open_or_fail(FileHandle f, const std::string& message) {
-  if (!f) throw Error::framed(ErrorKind::output, message);
-  return f;
-}
-
 // Nodes combined per block of rows.
 constexpr size_t combination_block_nodes = size_t(1) << 18;
 
@@ -66,29 +61,8 @@ void combine_nodes(const NodeSample* a, const float* z2, const float* d2, size_t
   }
 }
 
-GridFiles open_grid_outputs(PipelineState& st, GridOutputs& outputs) {
-  const std::string& out = st.options->output_name;
-  RunFiles& run_files = *st.files;
-  // The outputs are written under their temporary names: an earlier run's
-  // grid, image and labels stay until the new ones are complete.
-  outputs.grid = open_or_fail(run_files.open_for_writing(RunFile::grid),
-                              "Could not open '" + out + ".d32' to write.");
-  outputs.image = open_or_fail(run_files.open_for_writing(RunFile::image),
-                               "Could not open 'temp.dat' to write.");
-  return GridFiles(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
-}
-
-CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
-                            GridOutputs& outputs) {
-  longitude.start_reading();
-  latitude.start_reading();
-  GridFiles files = open_grid_outputs(st, outputs);
-  return combine_rows(st, {0, st.s.nlat}, longitude, latitude, files);
-}
-
 CombinedGrid latitude_pass_combined(PipelineState& st, const BorderTable& border, LineRange rows,
-                                    PassStore& longitude,
-                                    const std::function<GridSink&()>& open_out,
+                                    PassStore& longitude, GridSink& sink,
                                     const std::function<void()>& between,
                                     int32_t* latitude_violations) {
   const GridSettings& s = st.s;
@@ -100,12 +74,13 @@ CombinedGrid latitude_pass_combined(PipelineState& st, const BorderTable& border
   constexpr int64_t none_failed = std::numeric_limits<int64_t>::max();
   std::exception_ptr failure;
   int64_t failed_row = none_failed;
-  GridSink* out = nullptr;
+  GridSink* out = &sink;
   try {
-    out = &open_out();
+    sink.start();
   } catch (...) {
     failure = std::current_exception();
     failed_row = -1;
+    out = nullptr;
   }
   float* const values_in_place = out ? out->values_in_place() : nullptr;
   uint8_t* const image_in_place = out ? out->image_in_place() : nullptr;

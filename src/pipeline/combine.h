@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/file_handle.h"
 #include "pipeline/border.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
@@ -30,12 +29,6 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
 // float32; with a range of 0, and for a value that is not finite, the byte
 // is 0.
 uint8_t image_byte(float v, float min_z, float range);
-
-// The grid and the image, open for writing until the end of the run.
-struct GridOutputs {
-  FileHandle grid;   // <out>.d32
-  FileHandle image;  // temp.dat
-};
 
 // The grid's range (both ends MISSING_DATA_VALUE when no node has a value)
 // and the nodes that neither pass gave a value.
@@ -73,17 +66,6 @@ struct CombinedRange {
 void combine_nodes(const NodeSample* a, const float* z2, const float* d2, size_t count, float min_z,
                    float range, float* values, uint8_t* image, CombinedRange* value_range);
 
-// Opens <out>.d32 and "temp.dat" (under their temporary names, the run's
-// files in st.files) into out, and returns them as the sink of the grid.
-GridFiles open_grid_outputs(PipelineState& st, GridOutputs& out);
-
-// The program's combination: opens the two passes' stores for reading
-// (the work files "temp1.d32" and "temp2.d32"), opens <out>.d32 and
-// "temp.dat" (under their temporary names, the run's files in st.files) into
-// out and writes the grid and the image row by row, flushed.
-CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
-                            GridOutputs& out);
-
 // Combines the grid rows `rows`, read in order from the two passes' stores
 // (open for reading, holding those rows), into out, and ends out. A store
 // that ends early ends the combination with an Error that names it, after
@@ -101,16 +83,15 @@ CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitud
 // a full scan keeps it) and each block of rows handed to the sink. The
 // latitude samples are never stored.
 //
-// The sink is opened by open_out when the pass starts. What the observer
-// sees, and every value, is what latitude_pass followed by combine_rows
-// give: the pass's calls, then the caller's between(), then the
-// combination's progress. A failure of the sink (to open, to take rows, to
-// end) is reported where combine_rows reports it: after the pass and
-// between(), when the combination's progress reaches the block of rows it
-// failed in. *latitude_violations receives the pass's violations.
+// The sink is started when the pass starts. What the observer sees, and
+// every value, is what latitude_pass followed by combine_rows give: the
+// pass's calls, then the caller's between(), then the combination's
+// progress. A failure of the sink (to start, to take rows, to end) is
+// reported where combine_rows reports it: after the pass and between(),
+// when the combination's progress reaches the block of rows it failed in.
+// *latitude_violations receives the pass's violations.
 CombinedGrid latitude_pass_combined(PipelineState& st, const BorderTable& border, LineRange rows,
-                                    PassStore& longitude,
-                                    const std::function<GridSink&()>& open_out,
+                                    PassStore& longitude, GridSink& out,
                                     const std::function<void()>& between,
                                     int32_t* latitude_violations);
 

@@ -15,7 +15,7 @@
 #include "input/contour_loader.h"
 #include "interp/contour_index.h"
 #include "pipeline/combine.h"
-#include "pipeline/driver.h"
+#include "pipeline/engine.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
 #include "pipeline/pass_store.h"
@@ -65,13 +65,20 @@ class WrittenMemory final : public PassStore {
   PassMemory memory_;
 };
 
-// A grid sink in memory that must be written (written_sink) or may be
-// filled in place, and that fails to take any write reaching node
-// fail_at_node.
+// A grid sink in memory that must be written or may be filled in place,
+// that fails to take any write reaching node fail_at_node, and to start
+// when it is unopenable.
 class TestSink final : public GridSink {
  public:
-  TestSink(size_t nodes, bool in_place, size_t fail_at_node)
-      : values(nodes), image(nodes), in_place_(in_place), fail_at_(fail_at_node) {}
+  TestSink(size_t nodes, bool in_place, size_t fail_at_node, bool unopenable = false)
+      : values(nodes),
+        image(nodes),
+        in_place_(in_place),
+        fail_at_(fail_at_node),
+        unopenable_(unopenable) {}
+  void start() override {
+    if (unopenable_) throw Error(ErrorKind::output, "Could not open the grid.");
+  }
   void write(const float* v, const uint8_t* b, size_t count) override {
     if (next_ + count > fail_at_) throw Error(ErrorKind::output, "The sink is full.");
     std::memcpy(&values[next_], v, count * sizeof(float));
@@ -90,6 +97,7 @@ class TestSink final : public GridSink {
  private:
   bool in_place_;
   size_t fail_at_;
+  bool unopenable_;
   size_t next_ = 0;
 };
 
@@ -205,8 +213,7 @@ TEST_F(PassRoad, CombiningAsThePassGoesGivesThePassThenTheCombination) {
     TestSink sink(nodes, c.in_place, SIZE_MAX);
     int32_t violations = -1;
     const CombinedGrid fused = latitude_pass_combined(
-        st2, {}, c.rows, rows2, [&]() -> GridSink& { return sink; },
-        [&] { r2.events.push_back("between"); }, &violations);
+        st2, {}, c.rows, rows2, sink, [&] { r2.events.push_back("between"); }, &violations);
 
     EXPECT_EQ(violations, ref.violations) << name;
     EXPECT_EQ(r2.events, r1.events) << name;
@@ -257,8 +264,8 @@ TEST_F(PassRoad, ASinkFailureComesWhereTheCombinationReportsIt) {
     const std::string text = thrown_text(
         [&] {
           latitude_pass_combined(
-              st2, {}, {0, s.nlat}, store, [&]() -> GridSink& { return sink; },
-              [&] { r2.events.push_back("between"); }, &violations);
+              st2, {}, {0, s.nlat}, store, sink, [&] { r2.events.push_back("between"); },
+              &violations);
         },
         ErrorKind::output);
     EXPECT_EQ(text, expected) << threads;
@@ -282,12 +289,12 @@ TEST_F(PassRoad, AFailureToOpenTheSinkWaitsForThePassAndYieldsToItsFailures) {
       r.lines = 0;
       r.stop_after_lines = stop ? 20 : -1;
       int32_t violations = 0;
+      TestSink unopened(nodes, true, SIZE_MAX, true);
       const std::string text = thrown_text(
           [&] {
             latitude_pass_combined(
-                st, {}, {0, s.nlat}, store,
-                []() -> GridSink& { throw Error(ErrorKind::output, "Could not open the grid."); },
-                [&] { r.events.push_back("between"); }, &violations);
+                st, {}, {0, s.nlat}, store, unopened, [&] { r.events.push_back("between"); },
+                &violations);
           },
           stop ? ErrorKind::cancelled : ErrorKind::output);
       if (stop) {
