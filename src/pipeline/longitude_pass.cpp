@@ -62,11 +62,19 @@ int32_t longitude_pass(PipelineState& st, const BorderTable& border, LineRange c
   NodeSample* const records = out.records_in_place();
   PassLineWork work;
   if (records) {
-    // Each worker puts the lines it evaluated straight into their columns.
-    work.on_worker = [&](int64_t i, int64_t, const LineNodes& line) {
-      NodeSample* column = records + (i - columns.first);
-      for (int64_t j = 0; j < nlat; ++j)
-        column[j * width] = {line.z[size_t(j)], line.distance[size_t(j)]};
+    // Each worker puts the block of lines it evaluated straight into their
+    // columns, row by row, so that each row's part of the block is written
+    // at once.
+    work.on_worker_block = [&](int64_t first, int64_t end, const LineNodes* lines) {
+      NodeSample* block = records + (first - columns.first);
+      const int64_t count = end - first;
+      for (int64_t k = 0; k < count; ++k)
+        if (lines[k].failure != LineFailure::none) return;  // the pass fails there
+      for (int64_t j = 0; j < nlat; ++j) {
+        NodeSample* row = block + j * width;
+        for (int64_t k = 0; k < count; ++k)
+          row[k] = {lines[k].z[size_t(j)], lines[k].distance[size_t(j)]};
+      }
     };
   } else {
     st.node_buffer.resize(st.node_buffer_nodes);

@@ -50,11 +50,17 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
         LineNodes& line = ring[size_t(slot)];
         evaluate_grid_line(st.lines, kind, i, border.entries_of(i), st.scratch[size_t(worker)],
                            line);
-        if (line.failure != LineFailure::none) return;
-        ring_violations[size_t(slot)] = count_violations(line);
-        std::as_const(observer).prepare_line_at({k, worker}, kind, positions[size_t(i)], along,
-                                                line);
-        if (work.on_worker) work.on_worker(i, slot, line);
+        if (line.failure == LineFailure::none) {
+          ring_violations[size_t(slot)] = count_violations(line);
+          std::as_const(observer).prepare_line_at({k, worker}, kind, positions[size_t(i)], along,
+                                                  line);
+          if (work.on_worker) work.on_worker(i, slot, line);
+        }
+        // The worker that takes a block evaluates all its lines in order.
+        if (work.on_worker_block && ((k + 1) % blocks.block == 0 || k + 1 == lines)) {
+          const int64_t first = k - k % blocks.block;
+          work.on_worker_block(range.first + first, i + 1, &ring[size_t(first % blocks.window)]);
+        }
       },
       [&](int64_t k) {
         const int64_t i = range.first + k;
