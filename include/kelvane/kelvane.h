@@ -286,6 +286,11 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
 std::string image_label(const GridSpec& spec);
 // <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The same for a data set of decimal elevations, whose contour values are
+// the elevations times 10^decimals (data_set_decimals in kelvane/elevations.h
+// reads them from <base>.zscale): the band carries the scale 10^-decimals,
+// so that the grid reads in the elevations' units, as the program writes it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals);
 // The warning block the program prints after a run with isopleth violations
 // or nodes without value; "" when all three counts are 0.
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,

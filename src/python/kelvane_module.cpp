@@ -392,12 +392,18 @@ PYBIND11_MODULE(_kelvane, m) {
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
-  m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex, const std::string& output_name) {
-    const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name); });
-  });
+  // decimals: those of a data set of decimal elevations (rules.data_set_decimals),
+  // whose scale the .vrt then carries; 0 for none.
+  m.def(
+      "vrt_sidecar",
+      [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+         const std::string& output_name, int decimals) {
+        const GridSpec spec =
+            grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+        return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name, decimals); });
+      },
+      py::arg("north"), py::arg("west"), py::arg("dlat"), py::arg("dlon"), py::arg("rows"),
+      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0);
   m.def("run_report",
         [](int32_t longitude_violations, int32_t latitude_violations, int32_t nodes_without_value) {
           return run_report(longitude_violations, latitude_violations, nodes_without_value);
