@@ -112,5 +112,5 @@ if(BUILD_TESTING)
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} prefix ${KELVANE_INSTALL_TEST_ARGS})
   add_test(NAME debian_package
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} deb ${KELVANE_INSTALL_TEST_ARGS})
-  set_tests_properties(install_prefix debian_package PROPERTIES TIMEOUT 300)
+  set_tests_properties(install_prefix debian_package PROPERTIES TIMEOUT 300 LABELS install)
 endif()

@@ -143,8 +143,9 @@ def test_grids_that_cannot_be_are_refused(bounds, why):
 
 def test_lines_across_the_antimeridian_are_cut_and_one_grid_cannot_span_them():
     pieces = rules.split_at_antimeridian([(179.0, -17.0), (-179.0, -18.0)])
-    assert [p.tolist() for p in pieces] == [[[-17.0, 179.0], [-17.5, 180.0]],
-                                           [[-17.5, -180.0], [-18.0, -179.0]]]
+    assert [p.tolist() for p in pieces] == [
+        [[-17.0, 179.0], [-17.5, 180.0]],
+        [[-17.5, -180.0], [-18.0, -179.0]]]
     message = rules.antimeridian_refusal(pieces, "-te")
     assert message == (
         "the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
