@@ -9,7 +9,10 @@ target_link_libraries(kelvane_library_objects PUBLIC kelvane_core)
 set_target_properties(kelvane_library_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(kelvane_library STATIC $<TARGET_OBJECTS:kelvane_library_objects>)
-target_link_libraries(kelvane_library PUBLIC kelvane_core)
+# Its users see the public headers only (include/kelvane), as users of the
+# installed library do; the core inside it is linked, not included.
+target_link_libraries(kelvane_library PRIVATE kelvane_core)
+target_include_directories(kelvane_library PUBLIC ${CMAKE_SOURCE_DIR}/include)
 
 include(GNUInstallDirs)
 add_library(kelvane_shared SHARED $<TARGET_OBJECTS:kelvane_library_objects>)
