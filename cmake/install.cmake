@@ -32,6 +32,7 @@ install(TARGETS kelvane_shared EXPORT kelvaneTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/include/kelvane/kelvane.h ${CMAKE_SOURCE_DIR}/include/kelvane/error.h
+              ${CMAKE_SOURCE_DIR}/include/kelvane/command_line.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
 set(KELVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvane)
 install(EXPORT kelvaneTargets NAMESPACE kelvane:: DESTINATION ${KELVANE_CMAKE_DIR})

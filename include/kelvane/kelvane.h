@@ -133,6 +133,29 @@ struct GridSpec {
   std::string work_directory;    // where the private work directory goes; "": the default
 };
 
+// Stepped positions. Without exact positions a node lies where a float32
+// running value puts it (the spacing added once per line, as the program
+// steps); over many lines the sum can wander from north - r * dlat and
+// west + c * dlon, where the label and the geotransform put the node.
+struct PositionDrift {
+  double degrees;   // the last line's running position minus its labelled one
+  double spacings;  // |degrees| / |spacing|
+};
+
+// The drift of the last row and of the last column; for a spec of 1 to
+// 1,000,000 rows and columns.
+PositionDrift latitude_drift(const GridSpec& spec);
+PositionDrift longitude_drift(const GridSpec& spec);
+
+// Share of a spacing above which a drift is worth a warning.
+constexpr double drift_warning_spacings = 1.0 / 20.0;
+
+// The program's warning of a drift beyond drift_warning_spacings, a line per
+// drifting axis and the advice, each without the program's "kelvane: " and
+// without a line feed; empty with exact positions, without such a drift, or
+// for a spec that cannot make a grid.
+std::vector<std::string> drift_warnings(const GridSpec& spec);
+
 enum class Stage {
   border,           // the spline border's edges
   longitude_lines,  // the longitude pass

@@ -13,10 +13,23 @@ Contour lines are a sequence of arrays of shape (n, 2), each point a latitude
 and a longitude in degrees (float32), and values one integer contour value
 per line.
 
-Errors: ValueError for arguments with which no grid can be made (the message
-is the program's refusal), RuntimeError for faults of the data (the program's
-message), kelvane.Cancelled when the progress callable returned False, and
-KeyboardInterrupt for Ctrl-C. A stopped run leaves nothing behind.
+Errors: every failure of the library is a kelvane.Error whose message is the
+program's and whose attribute `text` is the program's output for it; its
+subclass tells the kind, and each also derives from the built-in exception
+that fits it:
+    SettingsError          ValueError    arguments that cannot make a grid
+    InputOpenError         OSError       a file of the data set did not open
+    OutputError            OSError       a file could not be written
+    ResourcesError         MemoryError   the system refused memory or threads
+    DataSetError, TooManyCrossingsError, SplineError, BorderError,
+    BusyError, DisplayError
+                           RuntimeError  faults of the data and the run
+    Cancelled              RuntimeError  the progress callable returned False
+(InputOpenError, OutputError and ResourcesError are RuntimeErrors too, as
+before.) Ctrl-C raises KeyboardInterrupt. A stopped run leaves nothing behind.
+
+File names may be str, bytes or os.PathLike (encoded as os.fsencode does); a
+name holding a NUL is a SettingsError.
 
 The computation runs without the GIL, so other Python threads go on, and any
 number of threads may grid at once. It is held in memory when its two passes
@@ -26,15 +39,21 @@ directory under $TMPDIR that is always removed.
 """
 
 import numbers
+import os
 
 import numpy as np
 
 from . import _kelvane
-from ._kelvane import Cancelled
+from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayError, Error,
+                       InputOpenError, OutputError, ResourcesError, SettingsError, SplineError,
+                       TooManyCrossingsError)
 
 __version__ = _kelvane.__version__
-__all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "Cancelled",
-           "NODATA", "add_rows"]
+__all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
+           "add_rows", "parse_command_line", "CommandLine", "Error", "SettingsError",
+           "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
+           "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
+           "Cancelled"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -175,14 +194,74 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
 def read_dataset(name):
     """Reads the data set name.bin, name.hdr and name.atr: returns (lines,
     values), a list of float32 (n, 2) arrays and an int32 array."""
-    return _kelvane.read_dataset(str(name))
+    return _kelvane.read_dataset(_name(name))
 
 
 def write_dataset(name, lines, values):
     """Writes lines and values as the data set name.bin, name.hdr and
     name.atr, all three or none."""
     points, starts, values = _contour_arrays(lines, values)
-    _kelvane.write_dataset(str(name), points, starts, values)
+    _kelvane.write_dataset(_name(name), points, starts, values)
+
+
+def _name(name, what="name"):
+    """A file name as the library takes it: bytes, from str, bytes or
+    os.PathLike as os.fsencode makes them."""
+    encoded = os.fsencode(name)
+    if b"\0" in encoded:
+        raise SettingsError(f"the {what} {name!r} holds a NUL character, which no file name can")
+    return encoded
+
+
+class CommandLine:
+    """The kelvane program's command line, read as the program reads it
+    (kelvane.parse_command_line).
+
+    input_name, output_name  the data set's and the grid's base names
+    spec                     the grid as a dict of north, west, dlat, dlon,
+                             rows, cols, flex, border, clamp and
+                             exact_positions, ready for
+                             kelvane.grid(lines, values, **spec): the numbers
+                             converted as the program converts its words,
+                             border from /b, clamp False with /v OFF,
+                             exact_positions from /g (the program steps its
+                             positions without it)
+    save_picture             /p
+    acknowledgements         the program's standard output for the switches
+                             ("Spline Border = ON\n", ...), printed before
+                             the data set is opened
+    summary                  the settings summary, printed once it is open
+    warnings                 the program's warning lines on standard error
+                             without "kelvane: " and without a line feed:
+                             the words passed over, then (when the run can
+                             go on) the drift of stepped positions
+    problems                 the refusals the program would make before any
+                             work, in its order (it shows the first); empty
+                             when the run can go on
+    """
+
+    __slots__ = ("input_name", "output_name", "spec", "save_picture", "acknowledgements",
+                 "summary", "warnings", "problems")
+
+    def __init__(self, fields):
+        for name in self.__slots__[:-2]:
+            setattr(self, name, fields[name])
+        self.warnings = fields["argument_warnings"] + fields["drift_warnings"]
+        self.problems = fields["problems"]
+
+    def __repr__(self):
+        return (f"<kelvane.CommandLine {self.input_name!r} -> {self.output_name!r}, "
+                f"{len(self.warnings)} warnings, {len(self.problems)} problems>")
+
+
+def parse_command_line(args):
+    """Reads the kelvane program's arguments (after the program's name: in
+    out lat lon dlat dlon nlat nlon flex [switches]; str, bytes or
+    os.PathLike) as the program reads them, and returns a CommandLine.
+    Fewer than nine arguments raise SettingsError (a ValueError) whose
+    attribute `text` is the program's usage text."""
+    return CommandLine(_kelvane.parse_command_line(
+        [_name(a, "argument") for a in args]))
 
 
 def add_rows(total, next):
