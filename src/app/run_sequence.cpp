@@ -112,11 +112,8 @@ void run_job(Display& display, const GridSettings& s, const RunOptions& options,
   run.files.emplace(std::move(claimed));
   compute_grid(s, options, tuning_from_environment(s), files, view, run);
   // A grid without any value ends as any other run, with a word of it.
-  if (run.counts.grid_max_z == MISSING_DATA_VALUE && run.counts.grid_min_z == MISSING_DATA_VALUE)
-    std::fputs(
-        "kelvane: no node of the grid got a value: the grid lies off the contour lines, or they "
-        "are too few to cross its lines; every node holds -9999.\n",
-        stderr);
+  const std::string no_value = no_value_warning(run.counts.grid_max_z, run.counts.grid_min_z);
+  if (!no_value.empty()) std::fprintf(stderr, "kelvane: %s\n", no_value.c_str());
   if (options.save_picture)
     view.finish(run.files->written_name(RunFile::picture), run.files->name(RunFile::picture));
   else

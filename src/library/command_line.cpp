@@ -375,6 +375,12 @@ std::vector<std::string> drift_warnings(const GridSpec& spec) {
   return lines;
 }
 
+std::string no_value_warning(float max_z, float min_z) {
+  if (max_z != nodata || min_z != nodata) return "";
+  return "no node of the grid got a value: the grid lies off the contour lines, or they are too "
+         "few to cross its lines; every node holds -9999.";
+}
+
 const std::string& command_line_usage() {
   static const std::string text =
       "\n\n\n\n\n"
