@@ -205,6 +205,18 @@ PyObject* text_object(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), py::ssize_t(text.size()), "surrogateescape");
 }
 
+py::object text(const std::string& t) {
+  PyObject* o = text_object(t);
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+py::list texts(const std::vector<std::string>& lines) {
+  py::list l;
+  for (const std::string& line : lines) l.append(text(line));
+  return l;
+}
+
 // Raises the Python exception of a library failure: the exception that
 // stopped a cancelled run, else the type of its kind (kelvane.SettingsError,
 // a ValueError, for settings that cannot make a grid, ...); the message is
@@ -226,6 +238,21 @@ PyObject* text_object(const std::string& text) {
   Py_XDECREF(text);
   Py_XDECREF(message);
   throw py::error_already_set();
+}
+
+// A file name as the library takes it: str, bytes or os.PathLike encoded as
+// os.fsencode encodes them (surrogate escapes back to their bytes). A NUL,
+// which no file name holds, is a kelvane.SettingsError.
+std::string name_of(const py::handle& name, const char* what = "name") {
+  const std::string bytes = py::module_::import("os").attr("fsencode")(name).cast<std::string>();
+  if (bytes.find('\0') != std::string::npos) {
+    const std::string message = std::string("the ") + what + " " +
+                                py::repr(name).cast<std::string>() +
+                                " holds a NUL character, which no file name can hold";
+    PyErr_SetString(kind_types[int(ErrorKind::settings)], message.c_str());
+    throw py::error_already_set();
+  }
+  return bytes;
 }
 
 // Runs f without the GIL, turning a library failure into its exception.
@@ -440,7 +467,8 @@ PYBIND11_MODULE(_kelvane, m) {
           return g.run(std::move(progress));
         });
 
-  m.def("read_dataset", [](const std::string& name) {
+  m.def("read_dataset", [](const py::object& name_object) {
+    const std::string name = name_of(name_object);
     const ContourSet set = without_gil(nullptr, [&] { return read_contour_set(name); });
     py::list lines;
     std::vector<int32_t> values(set.line_count());
@@ -457,8 +485,9 @@ PYBIND11_MODULE(_kelvane, m) {
     return py::make_tuple(lines, array_of(std::move(values), {py::ssize_t(set.line_count())}));
   });
 
-  m.def("write_dataset", [](const std::string& name, const FloatArray& points,
+  m.def("write_dataset", [](const py::object& name_object, const FloatArray& points,
                             const Int64Array& starts, const Int32Array& values) {
+    const std::string name = name_of(name_object);
     const ContourSet set = contour_set(points, starts, values);
     without_gil(nullptr, [&] { write_contour_set(name, set); });
   });
@@ -471,13 +500,15 @@ PYBIND11_MODULE(_kelvane, m) {
 
   // The texts beside a grid written in parts: the grid's settings as for
   // Gridding (north, west, dlat, dlon, rows, cols, flex).
+  // The names as for the data set functions; the texts come back as strings
+  // with surrogate escapes for bytes that are not UTF-8.
   m.def("grid_label", [](float north, float west, float dlat, float dlon, int32_t rows,
-                         int32_t cols, float flex, const std::string& input_name,
-                         const std::string& output_name, float max_z, float min_z) {
+                         int32_t cols, float flex, const py::object& input_name,
+                         const py::object& output_name, float max_z, float min_z) {
     const GridSpec spec =
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    return without_gil(nullptr,
-                       [&] { return grid_label(spec, input_name, output_name, max_z, min_z); });
+    const std::string in = name_of(input_name), out = name_of(output_name);
+    return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
   });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
                           int32_t cols, float flex) {
@@ -486,33 +517,33 @@ PYBIND11_MODULE(_kelvane, m) {
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
   m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex, const std::string& output_name) {
+                          int32_t cols, float flex, const py::object& output_name) {
     const GridSpec spec =
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name); });
+    const std::string out = name_of(output_name);
+    return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out); }));
   });
+  // The program's warnings for a grid: the drift of stepped positions and a
+  // grid without any value (lines without "kelvane: ").
+  m.def("drift_warnings", [](float north, float west, float dlat, float dlon, int32_t rows,
+                             int32_t cols, bool exact_positions) {
+    const GridSpec spec =
+        grid_spec(north, west, dlat, dlon, rows, cols, 0.5f, false, true, exact_positions, 1);
+    return texts(without_gil(nullptr, [&] { return drift_warnings(spec); }));
+  });
+  m.def("no_value_warning",
+        [](float max_z, float min_z) { return text(no_value_warning(max_z, min_z)); });
   m.def("run_report",
         [](int32_t longitude_violations, int32_t latitude_violations, int32_t nodes_without_value) {
           return run_report(longitude_violations, latitude_violations, nodes_without_value);
         });
 
-  // The program's command line: names and words as bytes (the package
-  // encodes them as os.fsencode does), texts back as strings with surrogate
-  // escapes for bytes that are not UTF-8.
-  m.def("parse_command_line", [](const py::list& words) {
+  // The program's command line: words as names, texts back as strings with
+  // surrogate escapes for bytes that are not UTF-8.
+  m.def("parse_command_line", [](const py::iterable& words) {
     std::vector<std::string> args;
-    for (const py::handle w : words) args.push_back(std::string(py::cast<py::bytes>(w)));
+    for (const py::handle w : words) args.push_back(name_of(w, "argument"));
     const CommandLine c = without_gil(nullptr, [&] { return parse_command_line(args); });
-    const auto text = [](const std::string& t) {
-      PyObject* o = text_object(t);
-      if (!o) throw py::error_already_set();
-      return py::reinterpret_steal<py::object>(o);
-    };
-    const auto texts = [&text](const std::vector<std::string>& lines) {
-      py::list l;
-      for (const std::string& line : lines) l.append(text(line));
-      return l;
-    };
     py::dict spec;
     spec["north"] = c.spec.north;
     spec["west"] = c.spec.west;
