@@ -8,10 +8,10 @@
 #              headers include/kelvane): static, from the objects
 #              <library>_objects, of which the shared library is made too;
 #   <app>      the application on it (src/app, src/display, src/platform):
-#           command line, run sequence, console, progress display (libpng;
-#           SDL2's headers only: the window opens the library itself when a
-#           display is reachable, so it is not linked).
-# Extra arguments are compile options for both (the fuzz build's
+#              command line, run sequence, console, progress display (libpng;
+#              SDL2's headers only: the window opens the library itself when
+#              a display is reachable, so it is not linked).
+# Extra arguments are compile options for all three (the fuzz build's
 # instrumentation).
 function(kelvane_add_libraries core library app root)
   file(GLOB_RECURSE core_sources CONFIGURE_DEPENDS

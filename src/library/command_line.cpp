@@ -305,6 +305,23 @@ std::string directory_of(const std::string& name) {
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
+// True when the output name would make the grid file one of the pass work
+// files, which the run reads while it writes the grid.
+bool output_name_is_work_file(const std::string& output_name) {
+  namespace fs = std::filesystem;
+  const fs::path grid = fs::path(output_name + ".d32");
+  std::string base = grid.filename().string();
+  for (char& c : base)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (base != longitude_work_file && base != latitude_work_file) return false;
+  // Only a grid file in the working directory collides with the work files.
+  std::error_code ec;
+  const fs::path dir = grid.has_parent_path() ? grid.parent_path() : fs::path(".");
+  // A directory that cannot be compared (one that does not exist) holds no
+  // work file; the check of the output directory reports it.
+  return fs::equivalent(dir, fs::current_path(), ec) && !ec;
+}
+
 // Names the run cannot write, and places it cannot write in.
 std::string output_problem(const std::string& in, const std::string& out) {
   if (const std::string names = names_problem(in, out); !names.empty()) return names;

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "file_names.h"
 #include "kelvane/command_line.h"
 #include "kelvane/kelvane.h"
+#include "rules_module.h"
 
 namespace py = pybind11;
 using namespace kelvane;
@@ -240,21 +242,6 @@ py::list texts(const std::vector<std::string>& lines) {
   throw py::error_already_set();
 }
 
-// A file name as the library takes it: str, bytes or os.PathLike encoded as
-// os.fsencode encodes them (surrogate escapes back to their bytes). A NUL,
-// which no file name holds, is a kelvane.SettingsError.
-std::string name_of(const py::handle& name, const char* what = "name") {
-  const std::string bytes = py::module_::import("os").attr("fsencode")(name).cast<std::string>();
-  if (bytes.find('\0') != std::string::npos) {
-    const std::string message = std::string("the ") + what + " " +
-                                py::repr(name).cast<std::string>() +
-                                " holds a NUL character, which no file name can hold";
-    PyErr_SetString(kind_types[int(ErrorKind::settings)], message.c_str());
-    throw py::error_already_set();
-  }
-  return bytes;
-}
-
 // Runs f without the GIL, turning a library failure into its exception.
 template <typename F>
 auto without_gil(PythonProgress* progress, F&& f) {
@@ -452,11 +439,24 @@ class PyGridding {
 
 }  // namespace
 
+std::string kelvane::file_name_of(const py::handle& name, const char* what) {
+  const std::string bytes = py::module_::import("os").attr("fsencode")(name).cast<std::string>();
+  if (bytes.find('\0') != std::string::npos) {
+    const std::string message = std::string("the ") + what + " " +
+                                py::repr(name).cast<std::string>() +
+                                " holds a NUL character, which no file name can hold";
+    PyErr_SetString(kind_types[int(ErrorKind::settings)], message.c_str());
+    throw py::error_already_set();
+  }
+  return bytes;
+}
+
 PYBIND11_MODULE(_kelvane, m) {
   m.doc() = "The kelvane library for numpy arrays; use the package kelvane.";
   m.attr("__version__") = library_version();
   m.attr("NODATA") = nodata;
   add_error_types(m);
+  bind_rules(m);
 
   m.def("grid",
         [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
@@ -468,7 +468,7 @@ PYBIND11_MODULE(_kelvane, m) {
         });
 
   m.def("read_dataset", [](const py::object& name_object) {
-    const std::string name = name_of(name_object);
+    const std::string name = file_name_of(name_object);
     const ContourSet set = without_gil(nullptr, [&] { return read_contour_set(name); });
     py::list lines;
     std::vector<int32_t> values(set.line_count());
@@ -487,7 +487,7 @@ PYBIND11_MODULE(_kelvane, m) {
 
   m.def("write_dataset", [](const py::object& name_object, const FloatArray& points,
                             const Int64Array& starts, const Int32Array& values) {
-    const std::string name = name_of(name_object);
+    const std::string name = file_name_of(name_object);
     const ContourSet set = contour_set(points, starts, values);
     without_gil(nullptr, [&] { write_contour_set(name, set); });
   });
@@ -507,7 +507,7 @@ PYBIND11_MODULE(_kelvane, m) {
                          const py::object& output_name, float max_z, float min_z) {
     const GridSpec spec =
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    const std::string in = name_of(input_name), out = name_of(output_name);
+    const std::string in = file_name_of(input_name), out = file_name_of(output_name);
     return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
   });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
@@ -520,7 +520,7 @@ PYBIND11_MODULE(_kelvane, m) {
                           int32_t cols, float flex, const py::object& output_name) {
     const GridSpec spec =
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    const std::string out = name_of(output_name);
+    const std::string out = file_name_of(output_name);
     return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out); }));
   });
   // The program's warnings for a grid: the drift of stepped positions and a
@@ -542,7 +542,7 @@ PYBIND11_MODULE(_kelvane, m) {
   // surrogate escapes for bytes that are not UTF-8.
   m.def("parse_command_line", [](const py::iterable& words) {
     std::vector<std::string> args;
-    for (const py::handle w : words) args.push_back(name_of(w, "argument"));
+    for (const py::handle w : words) args.push_back(file_name_of(w, "argument"));
     const CommandLine c = without_gil(nullptr, [&] { return parse_command_line(args); });
     py::dict spec;
     spec["north"] = c.spec.north;

@@ -139,8 +139,8 @@ def test_names_are_str_bytes_or_paths(tmp_path):
     raw = os.fsencode(tmp_path) + b"/h\xffills"  # not UTF-8: os.listdir gives surrogates
     for name in (raw, os.fsdecode(raw), tmp_path / os.fsdecode(b"h\xffills")):
         kelvane.write_dataset(name, LINES, [1, 2])
-        assert sorted(os.listdir(os.fsencode(tmp_path))) == [b"h\xffills.atr", b"h\xffills.bin",
-                                                              b"h\xffills.hdr"]
+        written = sorted(os.listdir(os.fsencode(tmp_path)))
+        assert written == [b"h\xffills.atr", b"h\xffills.bin", b"h\xffills.hdr"]
         lines, values = kelvane.read_dataset(name)
         assert list(values) == [1, 2]
         for ext in (b".bin", b".hdr", b".atr"):

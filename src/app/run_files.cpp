@@ -1,4 +1,4 @@
-#include "core/work_files.h"
+#include "app/run_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "core/error.h"
@@ -101,6 +100,13 @@ FileIdentity identity_of_descriptor(int fd) {
   return {st.st_dev, st.st_ino};
 }
 
+std::vector<FileIdentity> input_identities(const ContourFileSet& files) {
+  std::vector<FileIdentity> ids;
+  for (std::FILE* f : {files.bin.get(), files.hdr.get(), files.atr.get()})
+    if (f) ids.push_back(identity_of_descriptor(fileno(f)));
+  return ids;
+}
+
 RunFiles::RunFiles(const GridOptions& options, bool picture,
                    const std::vector<FileIdentity>& inputs, bool pass_work_files) {
   const std::string& out = options.output_name;
@@ -181,25 +187,17 @@ ClaimedFile& RunFiles::claimed(RunFile f) {
 }
 
 FileHandle RunFiles::open_for_writing(RunFile f) {
-  if (!writes(f)) return nullptr;
-  ClaimedFile& c = claimed(f);
-  if (!c.held() || !c.truncate()) return nullptr;
-  const int fd = dup(c.descriptor());
-  if (fd < 0) return nullptr;
-  FileHandle stream(fdopen(fd, "wb"));
-  if (!stream) close(fd);
-  return stream;
+  return stream_for_writing(descriptor(f));
 }
 
 FileHandle RunFiles::open_for_reading(RunFile f) {
-  if (!writes(f)) return nullptr;
-  ClaimedFile& c = claimed(f);
-  if (!c.held() || lseek(c.descriptor(), 0, SEEK_SET) != 0) return nullptr;
-  const int fd = dup(c.descriptor());
-  if (fd < 0) return nullptr;
-  FileHandle stream(fdopen(fd, "rb"));
-  if (!stream) close(fd);
-  return stream;
+  return stream_for_reading(descriptor(f));
+}
+
+int RunFiles::descriptor(RunFile f) {
+  if (!writes(f)) return -1;
+  const ClaimedFile& c = claimed(f);
+  return c.held() ? c.descriptor() : -1;
 }
 
 bool RunFiles::write_text(RunFile f, const std::string& text, int* error_number) {
@@ -217,21 +215,6 @@ void RunFiles::remove_pass_work_files() {
 
 bool RunFiles::commit(FileReplacement::Failure* failure) {
   return unit_.commit(failure);
-}
-
-bool output_name_is_work_file(const std::string& output_name) {
-  namespace fs = std::filesystem;
-  const fs::path grid = fs::path(output_name + ".d32");
-  std::string base = grid.filename().string();
-  for (char& c : base)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (base != longitude_work_file && base != latitude_work_file) return false;
-  // Only a grid file in the working directory collides with the work files.
-  std::error_code ec;
-  const fs::path dir = grid.has_parent_path() ? grid.parent_path() : fs::path(".");
-  // A directory that cannot be compared (one that does not exist) holds no
-  // work file; the check of the output directory reports it.
-  return fs::equivalent(dir, fs::current_path(), ec) && !ec;
 }
 
 }  // namespace kelvane
