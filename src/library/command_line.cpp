@@ -17,6 +17,7 @@
 #include "core/grid_positions.h"
 #include "core/grid_settings.h"
 #include "core/work_files.h"
+#include "library/settings_refusal.h"
 
 namespace kelvane {
 
@@ -224,48 +225,14 @@ std::vector<std::string> argument_warnings(const std::vector<std::string>& args,
   return warnings;
 }
 
-std::string lines_problem(const GridSettings& s) {
-  if (s.nlat < 1 || s.nlon < 1)
-    return "The grid needs at least one latitude line and one longitude line (nlat = " +
-           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").";
-  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
-    return "The grid may have at most " + std::to_string(max_grid_lines) +
-           " lines in each direction (nlat = " + std::to_string(s.nlat) +
-           ", nlon = " + std::to_string(s.nlon) + ").";
-  return "";
-}
-
-// Numbers with which no grid can be made.
-std::string settings_problem(const std::vector<std::string>& args, const GridSettings& s) {
-  const struct {
-    const char* name;
-    float value;
-    size_t argument;
-  } numbers[] = {{"lat", s.upper_left_lat, 2},
-                 {"lon", s.upper_left_lon, 3},
-                 {"dlat", s.dlat, 4},
-                 {"dlon", s.dlon, 5},
-                 {"flex", s.flex, 8}};
-  for (const auto& n : numbers)
-    if (!std::isfinite(n.value))
-      return std::string("The ") + n.name + " argument '" + args[n.argument] +
-             "' is not a finite number.";
-  const std::string lines = lines_problem(s);
-  if (!lines.empty()) return lines;
-  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
-    return "The grid's lower-right corner lies beyond the range of the numbers it is held in.";
-  // Beyond a pole the cosine that weighs the latitude lines turns negative,
-  // and with it the test that tells a node without value.
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
-    return "The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
-           std::to_string(s.lower_right_lat) + ", beyond a pole.";
-  if (s.dlat == 0.0f && s.nlat > 1)
-    return "A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
-           " latitude lines in one place.";
-  if (s.dlon == 0.0f && s.nlon > 1)
-    return "A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
-           " longitude lines in one place.";
-  return "";
+// Numbers with which no grid can be made, named as the arguments and shown
+// as their words.
+std::string numbers_problem(const std::vector<std::string>& args, const GridSettings& s) {
+  return settings_problem(s, {{{"lat", args[2]},
+                               {"lon", args[3]},
+                               {"dlat", args[4]},
+                               {"dlon", args[5]},
+                               {"flex", args[8]}}});
 }
 
 // A name that a label cannot hold between its quotes, or that puts a line
@@ -439,7 +406,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   c.summary = summary_of(s, c);
   c.warnings = argument_warnings(args, s, c.spec.exact_positions);
   for (const std::string& problem :
-       {settings_problem(args, s), output_problem(c.input_name, c.output_name)})
+       {numbers_problem(args, s), output_problem(c.input_name, c.output_name)})
     if (!problem.empty()) c.problems.push_back(problem);
   if (c.problems.empty()) c.drift_warnings = drift_warnings(c.spec);
   return c;
