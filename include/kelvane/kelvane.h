@@ -325,6 +325,11 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
 std::string image_label(const GridSpec& spec);
 // <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The same for a data set of decimal elevations, whose contour values are
+// the elevations times 10^decimals (data_set_decimals in kelvane/elevations.h
+// reads them from <base>.zscale): the band carries the scale 10^-decimals,
+// so that the grid reads in the elevations' units, as the program writes it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals);
 // The program's warning for a grid in which no node got a value (max_z and
 // min_z both nodata), without the program's "kelvane: " and without a line
 // feed; "" for a grid with values.
