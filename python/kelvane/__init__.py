@@ -103,6 +103,15 @@ def _threads(threads):
     return n
 
 
+def _max_crossings(max_crossings):
+    if max_crossings is None:
+        return 0
+    n = _count("max_crossings", max_crossings)
+    if n < 0:
+        raise ValueError(f"max_crossings must be a count of crossings or None, not {n}")
+    return n
+
+
 def _progress(progress):
     if progress is not None and not callable(progress):
         raise ValueError(f"progress must be callable (fraction, stage), not {progress!r}")
@@ -140,15 +149,15 @@ def _contour_arrays(lines, values):
 
 
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
-                    threads):
+                    threads, max_crossings=None):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
             _number("dlon", dlon), _count("rows", rows), _count("cols", cols),
             _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-            _threads(threads))
+            _threads(threads), _max_crossings(max_crossings))
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=False, threads=None, progress=None):
+         exact_positions=False, threads=None, progress=None, max_crossings=None):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -159,6 +168,9 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     exact_positions  nodes at north - r*dlat, west + c*dlon (/g); by default
                      the positions are stepped as the program steps them
     threads          worker threads (default: the machine's cores)
+    max_crossings    crossings of one grid line with the contours at which the
+                     run stops with RuntimeError "Too many hits" (the
+                     program's limit is 5000); None or 0: no limit
     progress         progress(fraction, stage) -> False to stop, called on
                      this thread when a stage starts and then about every
                      hundredth or tenth of a second; stage is "border",
@@ -167,7 +179,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     points, starts, values = _contour_arrays(lines, values)
     fields = _kelvane.grid(points, starts, values,
                            *_grid_arguments(north, west, dlat, dlon, rows, cols, flex, border,
-                                            clamp, exact_positions, threads),
+                                            clamp, exact_positions, threads, max_crossings),
                            _progress(progress))
     return GridResult(fields)
 
@@ -209,11 +221,13 @@ class Gridding:
     """
 
     def __init__(self, lines, values, north, west, dlat, dlon, rows, cols, flex=0.5,
-                 border=False, clamp=True, exact_positions=False, threads=None):
+                 border=False, clamp=True, exact_positions=False, threads=None,
+                 max_crossings=None):
         points, starts, values = _contour_arrays(lines, values)
         self._g = _kelvane.Gridding(points, starts, values,
                                     *_grid_arguments(north, west, dlat, dlon, rows, cols, flex,
-                                                     border, clamp, exact_positions, threads))
+                                                     border, clamp, exact_positions, threads,
+                                                     max_crossings))
 
     @property
     def data_max_z(self):
