@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ using namespace kelvane;
 namespace {
 
 // 2600 rings, each a 16-gon scaled about (lat 10, lon 20), ring k of radius
-// k / 2000 degrees with the value 3000 - k: the lines through the centre
+// k / 2000 degrees with a value that waves along the radius (so that the
+// spline bends, and some neighbours share a value): the lines through the centre
 // cross each ring twice, 5200 crossings, the others at most 4200. No vertex
 // lies on a grid line.
 constexpr int ring_count = 2600;
@@ -37,7 +39,8 @@ ContourSet rings() {
       const double t = 2 * M_PI * ((j % ring_sides) + 0.5) / ring_sides;
       points.push_back({float(10.0 + radius * std::sin(t)), float(20.0 + radius * std::cos(t))});
     }
-    set.add_line(3000 - k, points.data(), points.size());
+    set.add_line(int32_t(2000 + std::lround(1000 * std::sin(k / 100.0))), points.data(),
+                 points.size());
   }
   return set;
 }
@@ -68,22 +71,48 @@ TEST(CrossingLimit, ProgramKeepsItsLimitUnlessTheVariableLiftsIt) {
   TempDir dir;
   const ContourSet contours = rings();
   write_contour_set(dir.file("rings"), contours);
-
-  const RunResult limited = run_kelvane(program_arguments, dir.path().string());
-  EXPECT_EQ(limited.status, 1);
-  EXPECT_TRUE(limited.out.ends_with("<<<Too many hits\n")) << limited.out;
-  EXPECT_NE(limited.err.find("kelvane: longitude line 4 of the grid (longitude 20) meets 5000 "
-                             "contour line crossings, the limit of one grid line; "
-                             "KELVANE_MAX_CROSSINGS=N sets another limit, 0 none\n"),
-            std::string::npos)
-      << limited.err;
-
-  const RunResult free = run_kelvane(program_arguments, dir.path().string(), "\n\nn",
-                                     {{"KELVANE_MAX_CROSSINGS", "0"}});
-  ASSERT_EQ(free.status, 0) << free.out << free.err;
   const GridResult g = grid(contours, rings_spec());
-  EXPECT_TRUE(bytes_of(g.values) == read_file(dir.file("out.d32")));
   EXPECT_NE(g.values[4 * 9 + 4], nodata);
+
+  const std::string note =
+      "kelvane: longitude line 4 of the grid (longitude 20) meets 5000 contour line crossings, "
+      "the limit of one grid line; KELVANE_MAX_CROSSINGS=N sets another limit, 0 none\n";
+  const std::string not_a_count =
+      " is not a number of crossings (0: no limit); the limit stays "
+      "5000.\n";
+  struct Case {
+    const char* search;  // KELVANE_SEARCH: the index, or the walk over the files
+    const char* limit;   // KELVANE_MAX_CROSSINGS; "" leaves it unset
+    bool grids;
+    std::string err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"", "", false, note},
+      {"walk", "", false, note},
+      {"", "0", true, ""},
+      {"walk", "0", true, ""},
+      // The centre lines have 5200 crossings.
+      {"", "5200", false, "meets 5200 contour line crossings"},
+      {"", "5201", true, ""},
+      {"", "99999999999", true, ""},
+      {"", "-1", false, "kelvane: KELVANE_MAX_CROSSINGS=-1" + not_a_count},
+      {"", "lots", false, "kelvane: KELVANE_MAX_CROSSINGS=lots" + not_a_count},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.search) + " " + c.limit);
+    std::filesystem::remove(dir.file("out.d32"));
+    const RunResult r =
+        run_kelvane(program_arguments, dir.path().string(), "\n\nn",
+                    {{"KELVANE_SEARCH", c.search}, {"KELVANE_MAX_CROSSINGS", c.limit}});
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.grids) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(bytes_of(g.values) == read_file(dir.file("out.d32")));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.ends_with("<<<Too many hits\n")) << r.out;
+    }
+  }
 }
 
 TEST(CrossingLimit, LibraryLimitStopsAtTheCountOfALine) {
@@ -182,9 +211,15 @@ TEST(CrossingLimit, LineBeyondTheLimitIsTheModelsSpline) {
   g.latitude_lines(4, 5, {}, row.data());
   std::vector<float> nodes;
   for (int c = 0; c < spec.cols; ++c) nodes.push_back(spec.west + float(c) * spec.dlon);
-  // The values step by 1, so the tolerance of an interval between equal
-  // values is 1.
-  const std::vector<float> model = model_latitude_line(contours, 10.0f, spec.flex, nodes, 1.0f);
+  // The tolerance of an interval between equal values: the smallest
+  // difference from the first contour value.
+  int32_t tolerance = 1000000000;
+  for (size_t k = 0; k < contours.line_count(); ++k) {
+    const int32_t d = std::abs(contours.value(0) - contours.value(k));
+    if (d > 0 && d < tolerance) tolerance = d;
+  }
+  const std::vector<float> model =
+      model_latitude_line(contours, 10.0f, spec.flex, nodes, float(tolerance));
   for (int c = 0; c < spec.cols; ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(std::memcmp(&row[size_t(c)].z, &model[size_t(c)], 4), 0)
