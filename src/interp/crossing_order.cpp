@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace kelvane {
 
@@ -27,10 +28,11 @@ struct OrderScratch {
 
   void reserve(int n) {
     if (index.size() >= size_t(n)) return;
-    index.resize(size_t(n));
-    keys.resize(size_t(n));
-    sorted.resize(size_t(n));
-    scratch.resize(size_t(n));
+    const size_t room = std::max(size_t(n), 2 * index.size());
+    index.resize(room);
+    keys.resize(room);
+    sorted.resize(room);
+    scratch.resize(room);
   }
 };
 

@@ -71,8 +71,13 @@ TEST(CrossingLimit, ProgramKeepsItsLimitUnlessTheVariableLiftsIt) {
   TempDir dir;
   const ContourSet contours = rings();
   write_contour_set(dir.file("rings"), contours);
-  const GridResult g = grid(contours, rings_spec());
+  GridSpec spec = rings_spec();
+  const GridResult g = grid(contours, spec);
   EXPECT_NE(g.values[4 * 9 + 4], nodata);
+  // With the border the centre lines hold two entries more.
+  spec.border = true;
+  const GridResult with_border = grid(contours, spec);
+  EXPECT_FALSE(bytes_of(with_border.values) == bytes_of(g.values));
 
   const std::string note =
       "kelvane: longitude line 4 of the grid (longitude 20) meets 5000 contour line crossings, "
@@ -83,31 +88,36 @@ TEST(CrossingLimit, ProgramKeepsItsLimitUnlessTheVariableLiftsIt) {
   struct Case {
     const char* search;  // KELVANE_SEARCH: the index, or the walk over the files
     const char* limit;   // KELVANE_MAX_CROSSINGS; "" leaves it unset
+    bool border;
     bool grids;
     std::string err;  // a part of standard error
   };
   const Case cases[] = {
-      {"", "", false, note},
-      {"walk", "", false, note},
-      {"", "0", true, ""},
-      {"walk", "0", true, ""},
+      {"", "", false, false, note},
+      {"walk", "", false, false, note},
+      {"", "0", false, true, ""},
+      {"walk", "0", false, true, ""},
+      {"", "0", true, true, ""},
       // The centre lines have 5200 crossings.
-      {"", "5200", false, "meets 5200 contour line crossings"},
-      {"", "5201", true, ""},
-      {"", "99999999999", true, ""},
-      {"", "-1", false, "kelvane: KELVANE_MAX_CROSSINGS=-1" + not_a_count},
-      {"", "lots", false, "kelvane: KELVANE_MAX_CROSSINGS=lots" + not_a_count},
+      {"", "5200", false, false, "meets 5200 contour line crossings"},
+      {"", "5201", false, true, ""},
+      {"", "99999999999", false, true, ""},
+      {"", "-1", false, false, "kelvane: KELVANE_MAX_CROSSINGS=-1" + not_a_count},
+      {"", "lots", false, false, "kelvane: KELVANE_MAX_CROSSINGS=lots" + not_a_count},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.search) + " " + c.limit);
+    SCOPED_TRACE(std::string(c.search) + " " + c.limit + (c.border ? " /b" : ""));
     std::filesystem::remove(dir.file("out.d32"));
+    std::vector<std::string> args = program_arguments;
+    if (c.border) args.push_back("/b");
     const RunResult r =
-        run_kelvane(program_arguments, dir.path().string(), "\n\nn",
+        run_kelvane(args, dir.path().string(), "\n\nn",
                     {{"KELVANE_SEARCH", c.search}, {"KELVANE_MAX_CROSSINGS", c.limit}});
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     if (c.grids) {
       EXPECT_EQ(r.status, 0) << r.out << r.err;
-      EXPECT_TRUE(bytes_of(g.values) == read_file(dir.file("out.d32")));
+      EXPECT_TRUE(bytes_of(c.border ? with_border.values : g.values) ==
+                  read_file(dir.file("out.d32")));
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.out.ends_with("<<<Too many hits\n")) << r.out;
