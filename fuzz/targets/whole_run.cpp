@@ -79,17 +79,17 @@ Display& run_display() {
 }
 
 void run(const Arguments& args) {
-  RunOptions values;
-  scan_switches(args, values);
-  values.input_name = args[0];
+  const CommandLine command_line = parse_command_line(args);
+  RunOptions values = run_options_of(command_line);
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  const GridSettings s = read_run_settings(args, values, files);
-  RunFiles claimed = claim_run_files(s, values, files);
+  RunPlan plan;
+  const GridSettings s = read_run_settings(command_line, values, files, plan);
+  RunFiles claimed = claim_run_files(values, plan, files);
   wait_key();
 
-  run_job(run_display(), s, values, files, std::move(claimed));
+  run_job(run_display(), s, values, plan, files, std::move(claimed));
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;

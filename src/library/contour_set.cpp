@@ -1,10 +1,12 @@
 // The contour set in memory and its data set files.
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
 #include "kelvane/kelvane.h"
 
 namespace kelvane {
@@ -59,7 +61,31 @@ ContourSet read_contour_set(const std::string& base) {
   return set;
 }
 
+std::string base_name_problem(const std::string& name, const std::string& what,
+                              const std::string& example_stem) {
+  if (name.empty())
+    return what + " is empty; give a base name for the files, such as '" + example_stem + "'";
+  const std::filesystem::path path(name);
+  const std::string last = path.filename().string();
+  std::error_code ec;
+  if (!last.empty() && last != "." && last != ".." && !std::filesystem::is_directory(path, ec))
+    return "";
+  std::string example;
+  if (name == ".")
+    example = example_stem;
+  else if (name.back() == '/')
+    example = name + example_stem;
+  else
+    example = name + "/" + example_stem;
+  return what + " '" + name +
+         "' names a directory, not files: give a base name for the files in it, such as '" +
+         example + "'";
+}
+
 void write_contour_set(const std::string& base, const ContourSet& contours) {
+  if (const std::string problem = base_name_problem(base, "The data set name", "contours");
+      !problem.empty())
+    throw Error::framed(ErrorKind::settings, problem + ".");
   if (contours.line_count() > size_t(max_data_set_lines))
     throw Error(ErrorKind::data_set,
                 "too many contour lines: " + std::to_string(contours.line_count()) +
@@ -78,6 +104,11 @@ void write_contour_set(const std::string& base, const ContourSet& contours) {
   }
   std::string error;
   if (!write_contour_data_set(base, lines, &error)) throw Error(ErrorKind::output, error + "\n");
+}
+
+bool write_contour_lines(const std::string& base, const std::vector<ContourLine>& lines,
+                         std::string* error) {
+  return write_contour_data_set(base, lines, error);
 }
 
 }  // namespace kelvane

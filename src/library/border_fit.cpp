@@ -1,0 +1,145 @@
+#include "kelvane/border_fit.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace kelvane {
+
+namespace {
+
+std::string plural(int64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// One direction of the grid: its lines' positions as kelvane derives them
+// (first -/+ i * step in double, stored as float32) and their crossings.
+struct Lines {
+  float first;
+  float step;
+  int direction;  // -1: rows stepping south, +1: columns stepping east
+  int32_t count;
+  const std::function<int(float)>& crossings;
+  const char* near_edge;  // "north" or "west"
+  const char* far_edge;   // "south" or "east"
+  const char* kind;       // "latitude" or "longitude"
+
+  float at(int32_t i) const {
+    return direction < 0 ? float(double(first) - double(i) * double(step))
+                         : float(double(i) * double(step) + double(first));
+  }
+  bool enough(int32_t i) const { return crossings(at(i)) >= border_crossings_needed; }
+  // The first line from the near (or far) side that crosses enough.
+  std::optional<int32_t> first_enough(bool from_far) const {
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = from_far ? count - 1 - k : k;
+      if (enough(i)) return k;
+    }
+    return std::nullopt;
+  }
+};
+
+std::string failure(const Lines& l, bool far, const std::string& option,
+                    const std::string& remedy) {
+  const int32_t i = far ? l.count - 1 : 0;
+  const int n = l.crossings(l.at(i));
+  std::string m = option + ": the " + (far ? l.far_edge : l.near_edge) + " edge of the grid, " +
+                  l.kind + " " + float_argument(l.at(i)) + ", crosses " +
+                  plural(n, "contour line", "contour lines") + "; the spline border needs " +
+                  std::to_string(border_crossings_needed) + " on every edge. ";
+  const std::optional<int32_t> from_near = l.first_enough(false);
+  if (!from_near) {
+    int most = 0;
+    for (int32_t k = 0; k < l.count; ++k) most = std::max(most, l.crossings(l.at(k)));
+    return m + "No " + l.kind + " line of the grid crosses " +
+           std::to_string(border_crossings_needed) + " or more (at most " + std::to_string(most) +
+           "): leave out " + option;
+  }
+  const int32_t last = l.count - 1 - *l.first_enough(true);
+  m += std::string("The ") + l.kind + " lines of the grid that cross " +
+       std::to_string(border_crossings_needed) + " or more reach from " +
+       float_argument(l.at(*from_near)) + " to " + float_argument(l.at(last)) + ": ";
+  return m + remedy;
+}
+
+}  // namespace
+
+bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& remedy,
+                ComposedGrid* grid, BorderInset* inset, std::string* error) {
+  return fit_border(counts, may_inset, "-border", remedy, grid, inset, error);
+}
+
+bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error) {
+  *inset = BorderInset{};
+  for (;;) {
+    GridGeometry& k = grid->kelvane;
+    const Lines rows{k.upper_left_lat,   k.dlat,  -1,      k.nlat,
+                     counts.at_latitude, "north", "south", "latitude"};
+    const Lines columns{k.upper_left_lon,    k.dlon, +1,     k.nlon,
+                        counts.at_longitude, "west", "east", "longitude"};
+    // The edges in the order kelvane meets them: lat0, lat1, lon0, lon1.
+    const bool north = rows.enough(0), south = rows.enough(rows.count - 1);
+    const bool west = columns.enough(0), east = columns.enough(columns.count - 1);
+    if (north && south && west && east) return true;
+
+    // Rows first, as kelvane meets the latitude edges first.
+    const bool on_rows = !(north && south);
+    const Lines& l = on_rows ? rows : columns;
+    const bool near_ok = on_rows ? north : west;
+    const bool far_ok = on_rows ? south : east;
+    const std::optional<int32_t> from_near = l.first_enough(false);
+    if (!may_inset || !from_near) {
+      *error = failure(l, near_ok, option, remedy);
+      return false;
+    }
+    // Move the failing sides of this direction in to the first lines that
+    // cross enough; the lines between keep their positions.
+    const int32_t near_cut = near_ok ? 0 : *from_near;
+    const int32_t far_cut = far_ok ? 0 : *l.first_enough(true);
+    const int32_t remaining = l.count - near_cut - far_cut;
+    RasterGrid& r = grid->raster;
+    if (l.direction < 0) {
+      k.upper_left_lat = l.at(near_cut);
+      k.nlat = remaining;
+      r.top -= near_cut * r.dlat;
+      r.nlat = remaining;
+      inset->north += near_cut;
+      inset->south += far_cut;
+    } else {
+      k.upper_left_lon = l.at(near_cut);
+      k.nlon = remaining;
+      r.left += near_cut * r.dlon;
+      r.nlon = remaining;
+      inset->west += near_cut;
+      inset->east += far_cut;
+    }
+  }
+}
+
+std::string inset_report(const BorderInset& inset) {
+  if (!inset.any()) return "";
+  std::string sides;
+  const auto side = [&](int32_t n, const char* one, const char* many, const char* where) {
+    if (n == 0) return;
+    if (!sides.empty()) sides += ", ";
+    sides += plural(n, one, many) + " on the " + where;
+  };
+  side(inset.north, "row", "rows", "north");
+  side(inset.south, "row", "rows", "south");
+  side(inset.west, "column", "columns", "west");
+  side(inset.east, "column", "columns", "east");
+  return "Border:     grid inset by " + sides + ", so that every edge crosses " +
+         std::to_string(border_crossings_needed) + " contour lines or more\n";
+}
+
+bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error) {
+  const EdgeCrossings crossings(lines);
+  const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
+                              [&](float lon) { return crossings.at_longitude(lon); }};
+  return fit_border(counts, may_inset, option, remedy, grid, inset, error);
+}
+
+}  // namespace kelvane
