@@ -22,7 +22,11 @@ def _whole(name, value):
     if not isinstance(value, numbers.Integral):
         if not np.isfinite(value) or value != int(value):
             raise ValueError(f"{name} must be a whole number, not {value!r}")
-    return int(value)
+    n = int(value)
+    # The library's grids count their lines in 32 bits.
+    if not -2**31 <= n < 2**31:
+        raise ValueError(f"{name} = {n} is beyond the range of a 32-bit count")
+    return n
 
 
 @dataclasses.dataclass(frozen=True)
