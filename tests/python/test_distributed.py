@@ -270,6 +270,29 @@ def test_a_second_run_into_the_same_output_is_refused(client, tmp_path, example)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["out.d32", "out.lbs", "out.vrt"]
 
 
+def test_command_line_refused_as_the_program_while_a_program_run_holds_the_files(cluster, tmp_path):
+    directory = in_directory(tmp_path / "run", EXAMPLE, "hills")
+    args = ["hills", "out", *map(str, SMALL_GRID), "0.5"]
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    # The program claims its files before its first key wait, and holds them
+    # there.
+    holder = subprocess.Popen([os.environ["KELVANE_BINARY"], *args], cwd=directory, env=env,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        wait_for(directory / "out.d32.part")
+        program = run([os.environ["KELVANE_BINARY"], *args], directory)
+        ours = run([sys.executable, "-m", "kelvane.distributed", "--scheduler",
+                    cluster.scheduler_address, *args], directory)
+    finally:
+        holder.communicate(b"\n\nn", timeout=60)
+    assert b"Another run of kelvane is under way in this directory" in program.stdout
+    assert (ours.returncode, ours.stdout) == (program.returncode, program.stdout)
+    assert ours.stderr.endswith(b"kelvane.distributed: 'temp.dat.part' is locked by another "
+                                b"process\n")
+    assert holder.returncode == 0
+    assert sorted(earlier_set(directory)) == sorted(OUTPUTS)
+
+
 def test_workers_that_cannot_write_leave_the_earlier_set(client, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     kd.write(client, EXAMPLE, "out", *SMALL_GRID, image=True)
