@@ -74,17 +74,29 @@ def acceptance(case):
     return folder / "data" / args[0], args
 
 
+# Command lines over the example data set, beside the acceptance cases.
+EXAMPLE_WORDS = ["49.0", "-120.3", "0.05", "0.06", "60", "70", "0.5"]
+EXAMPLE_ARGS = {
+    "example, border, exact positions": ["hills", "out", *EXAMPLE_WORDS, "/b", "/g"],
+    "example, words passed over": ["hills", "out", "49.0x", *EXAMPLE_WORDS[1:], "/q"],
+    "example, a quote in the output name": ["hills", "o'ut", *EXAMPLE_WORDS],
+    "example, a control character in the input name": ["hi\x01lls", "out", *EXAMPLE_WORDS],
+}
+
+
 @pytest.mark.parametrize("case, block", [
     ("small_f05", "3"),
     ("rings_f1_border", "4"),
     ("med_f1_isov_off", "7"),
     ("example, border, exact positions", "13"),
+    ("example, words passed over", "16"),
+    ("example, a quote in the output name", "3"),
+    ("example, a control character in the input name", "3"),
     ("missing_bin", "3"),
 ])
 def test_command_line_writes_the_program_files(tmp_path, cluster, case, block):
     if case.startswith("example"):
-        base = EXAMPLE
-        args = ["hills", "out", "49.0", "-120.3", "0.05", "0.06", "60", "70", "0.5", "/b", "/g"]
+        base, args = EXAMPLE, EXAMPLE_ARGS[case]
     else:
         base, args = acceptance(case)
     program = run([os.environ["KELVANE_BINARY"], *args],
@@ -105,6 +117,10 @@ def test_command_line_writes_the_program_files(tmp_path, cluster, case, block):
             assert (tmp_path / "distributed" / name).read_bytes() == written.read_bytes(), name
     if program.returncode == 0:
         assert b"100% Completed" in ours.stderr
+    # The program's warnings, under the module's name.
+    for w in kelvane.parse_command_line(args).warnings:
+        assert f"kelvane: {w}\n".encode() in program.stderr
+        assert f"kelvane.distributed: {w}\n".encode() in ours.stderr
 
 
 def same_grid(g, expected):
@@ -121,8 +137,7 @@ def test_grid_in_many_blocks_is_the_library_grid(client, example, border):
     # 19 row blocks and 22 column blocks; the contour set goes from memory.
     lines, values = example
     g = kd.grid(client, (lines, values), *EXAMPLE_GRID, 0.7, border=border, block=16)
-    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border,
-                            exact_positions=False)
+    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border)
     assert (expected.values == expected.nodata).sum() > 0
     assert (expected.latitude_violations > 0) == border
     same_grid(g, expected)
@@ -145,7 +160,7 @@ def test_failures_are_the_one_machine_runs(client, tmp_path, monkeypatch, exampl
         else:
             grid = grid[:4] + (0, 340)
         with pytest.raises((RuntimeError, ValueError)) as expected:
-            kelvane.grid(lines, values, *grid, exact_positions=False, **options)
+            kelvane.grid(lines, values, *grid, **options)
     with pytest.raises(expected.type) as e:
         kd.grid(client, dataset, *grid, **options)
     assert str(e.value) == str(expected.value)
@@ -159,7 +174,7 @@ def test_readme_example_runs_as_printed(tmp_path, example):
     r = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
                        text=True, env=dict(os.environ))
     assert r.returncode == 0, r.stderr
-    g = kelvane.grid(*example, 49.75, -120.75, 0.01, 0.01, 430, 500, exact_positions=False)
+    g = kelvane.grid(*example, 49.75, -120.75, 0.01, 0.01, 430, 500)
     assert r.stdout.startswith(f"{g!r}\nFILE_TYPE          = ELEVATION_ARRAY\n")
     assert (tmp_path / "hills.d32").read_bytes() == g.values.tobytes()
 
@@ -424,4 +439,4 @@ def test_worker_killed_during_the_latitude_pass(client, example):
         client.run_on_scheduler(lambda dask_scheduler: dask_scheduler.remove_plugin(
             name=KillAtFirstLatitudeLines.name))
     assert killed and remaining > 0, (killed, remaining)
-    same_grid(g, kelvane.grid(lines, values, *grid, border=True, exact_positions=False))
+    same_grid(g, kelvane.grid(lines, values, *grid, border=True))

@@ -45,11 +45,11 @@ class GridSpec:
     flex: float = 0.5
     border: bool = False
     clamp: bool = True
-    exact_positions: bool = False
+    exact_positions: bool = True
 
     @classmethod
     def checked(cls, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-                exact_positions=False):
+                exact_positions=True):
         """The GridSpec of these arguments; ValueError, with the program's
         refusal, for arguments with which no grid can be made."""
         spec = cls(_number("north", north), _number("west", west), _number("dlat", dlat),

@@ -34,7 +34,7 @@ def totals(counts):
 
 
 def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
-         clamp=True, exact_positions=False, block=None):
+         clamp=True, exact_positions=True, block=None):
     """kelvane.grid on the workers of client: the same arguments (dataset
     for the contour lines, see the module's text) and the same GridResult,
     whose values and image are gathered here (5 bytes per node).
@@ -63,7 +63,7 @@ def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=
 
 
 def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
-          clamp=True, exact_positions=False, block=None, image=False, input_name=None,
+          clamp=True, exact_positions=True, block=None, image=False, input_name=None,
           on_data_range=None, show_progress=False):
     """Grids as grid() does and writes the program's files instead of
     gathering the grid: <out>.d32 (float32 rows, little-endian), each block
