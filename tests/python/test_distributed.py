@@ -373,6 +373,21 @@ def test_workers_see_a_data_set_replaced_with_the_same_sizes_and_times(client, t
     assert first.values.tobytes() != second.values.tobytes()
 
 
+def test_a_data_set_changed_during_the_run_is_refused(client, tmp_path, example):
+    data = in_directory(tmp_path / "data", EXAMPLE, "hills")
+    lines, values = example
+
+    def replace_data_set(max_z, min_z):
+        # Once the first worker has read it, before the passes.
+        kelvane.write_dataset(data / "hills", lines, values + 10)
+
+    with pytest.raises(kelvane.DataSetError) as e:
+        kd.write(client, data / "hills", tmp_path / "out", *SMALL_GRID,
+                 on_data_range=replace_data_set)
+    assert str(e.value) == f"The data set '{data / 'hills'}' changed during the run."
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["data"]
+
+
 def test_identical_command_lines_at_once_on_one_scheduler(cluster, tmp_path):
     # The same arguments, the data set by one absolute name, the outputs
     # beside each run.
