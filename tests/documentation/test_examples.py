@@ -112,10 +112,13 @@ def run_block(kind, code, directory, env):
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
 
 
-def needs(code):
-    """The reason a Python block cannot run here, or None."""
+def needs(kind, code):
+    """The reason a block cannot run here (a peer that is not installed), or
+    None."""
+    if kind == "sh" and "qgis_process.bin" in code and not shutil.which("qgis_process.bin"):
+        return "QGIS is not installed"
     for module, package in (("osgeo", "python3-gdal"), ("distributed", "python3-distributed")):
-        if re.search(rf"^\s*(from|import) {module}\b", code, re.M):
+        if kind == "python" and re.search(rf"^\s*(from|import) {module}\b", code, re.M):
             try:
                 __import__(module)
             except ImportError:
@@ -143,7 +146,7 @@ def test_examples_run_as_printed(path, tmp_path):
         fixtures(tmp_path)
     env = environment(home)
     for kind, code in examples:
-        if kind == "python" and needs(code):
-            pytest.skip(needs(code))
+        if needs(kind, code):
+            pytest.skip(needs(kind, code))
         r = run_block(kind, code, tmp_path, env)
         assert r.returncode == 0, f"{kind} block:\n{code}\nstdout:\n{r.stdout}\nstderr:\n{r.stderr}"
