@@ -204,6 +204,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' holds {QgsWkbTypes.geometryDisplayString(kind)}"
                 " geometries; contours are lines")
         field, field_index, field_numeric = self._elevation_source(parameters, context, source)
+        self._output_format(self.parameterAsOutputLayer(parameters, self.OUTPUT, context))
 
         contours = self._read(source, field, field_index, field_numeric, context, feedback)
         factor, error = rules.elevation_factor(contours.elevations)
@@ -412,13 +413,33 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"{contours.bounds!r}")
         return extent
 
-    def _grid(self, contours, values, geometry, parameters, context, feedback):
+    @staticmethod
+    def _kelvane():
         try:
             import kelvane
         except ImportError as e:
             raise QgsProcessingException(
                 f"the kelvane Python module cannot be imported ({e}): install kelvane "
                 "(cmake --install) or put the directory that holds the module on PYTHONPATH")
+        return kelvane
+
+    def _output_format(self, output):
+        """The GDAL format name and driver for the output's extension; a
+        processing error for a format that cannot hold the grid."""
+        from osgeo import gdal
+
+        extension = os.path.splitext(output)[1]
+        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
+        driver = gdal.GetDriverByName(format_name)
+        if driver is None:
+            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        refusal = self._kelvane().raster_format_refusal(driver.ShortName, driver.GetMetadata())
+        if refusal:
+            raise QgsProcessingException(refusal)
+        return format_name, driver
+
+    def _grid(self, contours, values, geometry, parameters, context, feedback):
+        kelvane = self._kelvane()
         threads = self.parameterAsInt(parameters, self.THREADS, context)
 
         def progress(fraction, stage):
@@ -456,11 +477,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
         band.WriteArray(grid)
         band.SetDescription("elevation")
 
-        extension = os.path.splitext(output)[1]
-        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
-        driver = gdal.GetDriverByName(format_name)
-        if driver is None:
-            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        format_name, driver = self._output_format(output)
         options = [o.strip() for o in
                    self.parameterAsString(parameters, self.OPTIONS, context).split("|")
                    if o.strip()]
