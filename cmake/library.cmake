@@ -11,6 +11,13 @@ set_target_properties(kelvane_library_objects PROPERTIES POSITION_INDEPENDENT_CO
 add_library(kelvane_library STATIC $<TARGET_OBJECTS:kelvane_library_objects>)
 target_link_libraries(kelvane_library PUBLIC kelvane_core)
 
+# The library goes in the multiarch directory (lib/x86_64-linux-gnu) where the
+# toolchain has one, as Debian's packages put theirs, whatever the prefix;
+# -DCMAKE_INSTALL_LIBDIR=lib chooses otherwise.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})")
+endif()
 include(GNUInstallDirs)
 add_library(kelvane_shared SHARED $<TARGET_OBJECTS:kelvane_library_objects>)
 target_link_libraries(kelvane_shared PRIVATE kelvane_core)
