@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -473,10 +474,63 @@ bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error
   return true;
 }
 
+namespace {
+
+// The signal that asked kelprep to end while it writes the output raster,
+// or 0.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void note_stop(int signal) {
+  stop_signal = signal;
+}
+
+// While the output raster is made: SIGINT, SIGTERM and SIGHUP stop GDAL's
+// work at its next progress report, so that what was written aside goes and
+// the earlier raster stays; the signal then ends kelprep as it would have
+// (raised again with the earlier dispositions, at destruction, after the
+// files written aside are gone). A signal that kelprep was started with
+// ignored stays ignored.
+class StopOnSignal {
+ public:
+  StopOnSignal() {
+    for (int i = 0; i < count; ++i) {
+      sigaction(signals_[i], nullptr, &before_[i]);
+      if (before_[i].sa_handler == SIG_IGN) continue;
+      struct sigaction held = {};
+      held.sa_handler = note_stop;
+      sigemptyset(&held.sa_mask);
+      sigaction(signals_[i], &held, nullptr);
+    }
+  }
+  ~StopOnSignal() {
+    for (int i = 0; i < count; ++i) sigaction(signals_[i], &before_[i], nullptr);
+    if (stop_signal != 0) {
+      std::fflush(stdout);
+      std::raise(stop_signal);
+    }
+  }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+ private:
+  static constexpr int count = 3;
+  const int signals_[count] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before_[count] = {};
+};
+
+// TermProgress's GDAL progress, which stops the work once a signal came.
+int progress_unless_stopped(double complete, const char* message, void* bar) {
+  TermProgress::gdal_callback(complete, message, bar);
+  return stop_signal == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
 bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,
                          const OutputPlan& plan, const RasterRequest& request,
                          const LikeRaster* like, bool progress, RasterWritten* written,
                          std::string* error) {
+  const StopOnSignal stop;
   CPLErrorReset();
   Dataset vrt(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
   if (!vrt) {
@@ -550,7 +604,7 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
         GDALWarpAppOptionsNew(a.list.List(), nullptr), GDALWarpAppOptionsFree);
     const std::string into = to_like ? like->crs_name : crs_name_of(&target);
     TermProgress bar("Warping to '" + into + "': ", progress);
-    GDALWarpAppOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+    GDALWarpAppOptionsSetProgress(options.get(), progress_unless_stopped, &bar);
     GDALDatasetH source = degrees.get();
     int usage_error = FALSE;
     CPLErrorReset();
@@ -586,7 +640,7 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
   }
   const std::vector<std::string> earlier = earlier_files(plan.raster_path);
   TermProgress bar("Writing '" + plan.raster_path + "': ", progress);
-  GDALTranslateOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+  GDALTranslateOptionsSetProgress(options.get(), progress_unless_stopped, &bar);
   int usage_error = FALSE;
   CPLErrorReset();
   Dataset file(GDALDataset::FromHandle(
@@ -604,7 +658,8 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     *error = "could not write '" + plan.raster_path + "': " + gdal_message("GDAL failed");
     return false;
   }
-  if (!aside.put_in_place(earlier, error)) return false;
+  // A signal since the last progress report: the earlier raster stays.
+  if (stop_signal != 0 || !aside.put_in_place(earlier, error)) return false;
   bar.finish();
   *written = out;
   return true;

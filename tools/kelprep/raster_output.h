@@ -74,6 +74,9 @@ struct RasterWritten {
 // in a private directory beside plan.raster_path, whose files then replace
 // the earlier raster's as one unit (a link at a name replaced, not written
 // through; the earlier raster's side files that the new one lacks removed).
+// A SIGINT, SIGTERM or SIGHUP meanwhile stops the work, leaves the earlier
+// raster and removes what was written aside, then ends kelprep by that
+// signal.
 // With progress, the warp and the writing show GDAL-style progress on
 // standard error.
 bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <ostream>
 
 #include "hole_fill.h"
@@ -360,6 +361,27 @@ TEST(KelprepRaster, PassesGdalsWarningsOn) {
       << r.err;
   EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Wrote raster 'dem.tif': GTiff, "), std::string::npos) << r.out;
+}
+
+// A SIGTERM while the raster is written ends kelprep by that signal, as
+// before, with the earlier raster as it was and nothing written aside left.
+TEST(KelprepRaster, ASignalWhileWritingKeepsTheEarlierRaster) {
+  TempDir dir;
+  write_file(dir.file("dem.tif"), "the earlier raster");
+  // A grid slow enough to write (the most compression) for the signal to
+  // come while GDAL is at it.
+  StartedProgram kelprep(KELPREP_BINARY,
+                         {"-a", "elev", "-ts", "2000", "2000", "-co", "COMPRESS=DEFLATE", "-co",
+                          "ZLEVEL=9", "-co", "PREDICTOR=3", "-run", "-batch", "-o", "dem.tif",
+                          std::string(KELVANE_EXAMPLES) + "/luxembourg_contours.gpkg", "ds"},
+                         dir.path().string());
+  ASSERT_TRUE(kelprep.wait_for_error("Writing 'dem.tif': 0"));
+  kill(kelprep.pid(), SIGTERM);
+  const RunResult r = kelprep.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.out.find("Wrote raster"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("dem.tif")), "the earlier raster");
+  EXPECT_EQ(entries_starting(dir, "."), std::vector<std::string>{});
 }
 
 }  // namespace
