@@ -153,4 +153,7 @@ if(BUILD_TESTING)
   set_tests_properties(install_prefix debian_package debian_package_install PROPERTIES
                        TIMEOUT 300 LABELS install)
   set_tests_properties(debian_package_install PROPERTIES SKIP_RETURN_CODE 77)
+  # One at a time: each installs from the same build directory.
+  set_tests_properties(install_prefix debian_package debian_package_install PROPERTIES
+                       RESOURCE_LOCK kelvane_install_tree)
 endif()

@@ -203,6 +203,11 @@ bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error) 
   } else {
     p.kelvane_name = o.output_name;
   }
+  for (const char* file : {".bin", ".hdr", ".atr", ".zscale"})
+    if (!p.raster_path.empty() && p.raster_path == o.data_set + file) {
+      *error = "the output raster '" + p.raster_path + "' would be one of the data set's files";
+      return false;
+    }
   if (!p.driver.empty()) {
     const std::string refusal =
         format_refusal(GetGDALDriverManager()->GetDriverByName(p.driver.c_str()));

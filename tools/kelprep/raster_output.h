@@ -28,7 +28,8 @@ struct OutputPlan {
 // Where several drivers claim an extension, one that can hold the grid is
 // taken first. Returns false with a message for an unknown driver, one that
 // cannot hold the grid's float32 elevations (raster_format_refusal), a
-// raster without -run, a raster that would be one of kelvane's own outputs,
+// raster without -run, a raster that would be one of kelvane's own outputs
+// or of the data set's files,
 // or -co, -t_srs or -fill without a raster. GDAL's drivers must be
 // registered.
 bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error);

@@ -145,6 +145,9 @@ const BadInput bad_inputs[] = {
     {"RasterIsKelvanesOwn", gpkg({good_line}), with_elev({"-of", "VRT", "-o", "out.vrt", "-run"}),
      "the output raster 'out.vrt' would be one of kelvane's own outputs"},
     // Outputs that would replace what the run reads.
+    {"RasterIsADataSetFile", gpkg({good_line}),
+     with_elev({"-of", "GTiff", "-o", "out.hdr", "-run"}),
+     "the output raster 'out.hdr' would be one of the data set's files"},
     {"RasterIsTheSource", gpkg({good_line}), with_elev({"-o", "in.gpkg", "-run"}),
      "the output raster 'in.gpkg' is the contour source 'in.gpkg': choose another output name"},
     {"RasterIsTheLikeRaster",
