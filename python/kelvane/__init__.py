@@ -57,7 +57,7 @@ __all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "N
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
-           "Cancelled"]
+           "Cancelled", "raster_format_refusal"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -357,6 +357,17 @@ def add_rows(total, next):
     """Puts together the counts (nodes_without_value, max_z, min_z) of two
     consecutive blocks of rows from Gridding.combine_rows, in row order."""
     return _kelvane.add_rows(tuple(total), tuple(next))
+
+
+def raster_format_refusal(driver, metadata):
+    """Why the GDAL raster format cannot hold the grid's float32 elevations,
+    naming it and formats that can; "" when it can. driver is the driver's
+    short name and metadata its metadata (gdal.GetDriverByName(name)
+    .GetMetadata()): DCAP_CREATE, DCAP_CREATECOPY and DMD_CREATIONDATATYPES
+    are read from it."""
+    return _kelvane.raster_format_refusal(
+        str(driver), *(str(metadata.get(key) or "")
+                       for key in ("DCAP_CREATE", "DCAP_CREATECOPY", "DMD_CREATIONDATATYPES")))
 
 
 class Gridding:

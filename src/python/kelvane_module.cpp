@@ -577,6 +577,12 @@ PYBIND11_MODULE(_kelvane, m) {
     return d;
   });
 
+  m.def("raster_format_refusal",
+        [](const std::string& driver, const std::string& create, const std::string& create_copy,
+           const std::string& creation_data_types) {
+          return raster_format_refusal({driver, create, create_copy, creation_data_types});
+        });
+
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
                     float, int32_t, int32_t, float, bool, bool, bool, int, int32_t>())
