@@ -16,6 +16,7 @@
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
+#include "library/settings_refusal.h"
 #include "library/work_directory.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
@@ -43,7 +44,9 @@ namespace {
   throw Error::framed(ErrorKind::settings, problem);
 }
 
+// The text of a number that is not finite, as a refusal shows it.
 std::string number_text(float v) {
+  if (std::isfinite(v)) return "";
   return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
 }
 
@@ -63,36 +66,12 @@ GridSettings settings_of(const GridSpec& spec) {
   s.lower_right_lon =
       float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
 
-  const struct {
-    const char* name;
-    float value;
-  } numbers[] = {{"north", spec.north},
-                 {"west", spec.west},
-                 {"dlat", spec.dlat},
-                 {"dlon", spec.dlon},
-                 {"flex", spec.flex}};
-  for (const auto& n : numbers)
-    if (!std::isfinite(n.value))
-      refuse(std::string("The ") + n.name + " argument '" + number_text(n.value) +
-             "' is not a finite number.");
-  if (s.nlat < 1 || s.nlon < 1)
-    refuse("The grid needs at least one latitude line and one longitude line (nlat = " +
-           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").");
-  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
-    refuse("The grid may have at most " + std::to_string(max_grid_lines) +
-           " lines in each direction (nlat = " + std::to_string(s.nlat) +
-           ", nlon = " + std::to_string(s.nlon) + ").");
-  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
-    refuse("The grid's lower-right corner lies beyond the range of the numbers it is held in.");
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
-    refuse("The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
-           std::to_string(s.lower_right_lat) + ", beyond a pole.");
-  if (s.dlat == 0.0f && s.nlat > 1)
-    refuse("A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
-           " latitude lines in one place.");
-  if (s.dlon == 0.0f && s.nlon > 1)
-    refuse("A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
-           " longitude lines in one place.");
+  const std::string problem = settings_problem(s, {{{"north", number_text(spec.north)},
+                                                    {"west", number_text(spec.west)},
+                                                    {"dlat", number_text(spec.dlat)},
+                                                    {"dlon", number_text(spec.dlon)},
+                                                    {"flex", number_text(spec.flex)}}});
+  if (!problem.empty()) refuse(problem);
   return s;
 }
 
@@ -297,10 +276,14 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   Impl& g = *impl_;
   g.spec = spec;
   g.s = settings_of(spec);
+  if (spec.max_crossings < 0)
+    refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
+           "; it is a count, or 0 for none.");
   g.options.attribute_step = scan_values(contours, g.s);
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
+  g.options.max_crossings = spec.max_crossings;
   g.plan = plan_of(g.s, spec);
   g.index = build_contour_index(data_of(contours), g.plan.threads);
 }
@@ -462,10 +445,14 @@ std::string image_label(const GridSpec& spec) {
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
+  return vrt_sidecar(spec, output_name, 0);
+}
+
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals) {
   // The grid lies beside its .vrt, which names it by its last component.
   const size_t slash = output_name.find_last_of('/');
   const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-  return vrt_sidecar_text(settings_of(spec), file + ".d32");
+  return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
 }
 
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,

@@ -67,7 +67,7 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
         const int64_t slot = k % blocks.window;
         const LineNodes& line = ring[size_t(slot)];
         if (observer.stop_requested()) throw Error(ErrorKind::cancelled, "");
-        raise_line_failure(line.failure, kind, positions[size_t(i)], i);
+        raise_line_failure(line.failure, kind, positions[size_t(i)], i, st.lines.max_crossings);
         violations += ring_violations[size_t(slot)];
         observer.line(kind, positions[size_t(i)], along, line);
         if (work.in_order) work.in_order(i, slot, line);
