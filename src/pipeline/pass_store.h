@@ -86,8 +86,9 @@ class PassMemory final : public PassStore {
 };
 
 // Memory for `count` samples that is not filled up front: each page is
-// first touched by whoever writes to it, so the workers of a pass, not the thread that makes the
-// store, pay for it. Throws std::bad_alloc when there is no memory.
+// first touched by whoever writes to it, so the workers of a pass, not the
+// thread that makes the store, pay for it. Throws std::bad_alloc when there
+// is no memory.
 class SampleMemory {
  public:
   explicit SampleMemory(size_t count);
