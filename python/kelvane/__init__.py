@@ -53,10 +53,11 @@ from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayE
 
 __version__ = _kelvane.__version__
 __all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
-           "add_rows", "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
+           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report",
+           "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
-           "Cancelled"]
+           "Cancelled", "raster_format_refusal"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -328,10 +329,45 @@ def parse_command_line(args, *, warn=False):
     return c
 
 
+def image_label(north, west, dlat, dlon, rows, cols, flex):
+    """The program's label temp.lbl of the image of a grid (its settings as
+    kelvane.grid takes them); SettingsError for settings that cannot make a
+    grid."""
+    return _kelvane.image_label(north, west, dlat, dlon, rows, cols, flex)
+
+
+def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name, max_z, min_z):
+    """The program's label <output_name>.lbs of a grid written in parts, with
+    the grid's range (max_z, min_z: GridResult's, or add_rows over all rows)."""
+    return _kelvane.grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name,
+                               max_z, min_z)
+
+
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
+    """The program's GDAL virtual raster <output_name>.vrt of a grid."""
+    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+
+
+def run_report(longitude_violations, latitude_violations, nodes_without_value):
+    """The program's run report on standard output for these counts."""
+    return _kelvane.run_report(longitude_violations, latitude_violations, nodes_without_value)
+
+
 def add_rows(total, next):
     """Puts together the counts (nodes_without_value, max_z, min_z) of two
     consecutive blocks of rows from Gridding.combine_rows, in row order."""
     return _kelvane.add_rows(tuple(total), tuple(next))
+
+
+def raster_format_refusal(driver, metadata):
+    """Why the GDAL raster format cannot hold the grid's float32 elevations,
+    naming it and formats that can; "" when it can. driver is the driver's
+    short name and metadata its metadata (gdal.GetDriverByName(name)
+    .GetMetadata()): DCAP_CREATE, DCAP_CREATECOPY and DMD_CREATIONDATATYPES
+    are read from it."""
+    return _kelvane.raster_format_refusal(
+        str(driver), *(str(metadata.get(key) or "")
+                       for key in ("DCAP_CREATE", "DCAP_CREATECOPY", "DMD_CREATIONDATATYPES")))
 
 
 class Gridding:

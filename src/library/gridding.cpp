@@ -445,10 +445,14 @@ std::string image_label(const GridSpec& spec) {
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
+  return vrt_sidecar(spec, output_name, 0);
+}
+
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals) {
   // The grid lies beside its .vrt, which names it by its last component.
   const size_t slash = output_name.find_last_of('/');
   const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-  return vrt_sidecar_text(settings_of(spec), file + ".d32");
+  return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
 }
 
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,

@@ -519,13 +519,19 @@ PYBIND11_MODULE(_kelvane, m) {
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
-  m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex, const py::object& output_name) {
-    const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    const std::string out = file_name_of(output_name);
-    return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out); }));
-  });
+  // decimals: those of a data set of decimal elevations (rules.data_set_decimals),
+  // whose scale the .vrt then carries; 0 for none.
+  m.def(
+      "vrt_sidecar",
+      [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+         const py::object& output_name, int decimals) {
+        const GridSpec spec =
+            grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+        const std::string out = file_name_of(output_name);
+        return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out, decimals); }));
+      },
+      py::arg("north"), py::arg("west"), py::arg("dlat"), py::arg("dlon"), py::arg("rows"),
+      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0);
   // The program's warnings for a grid: the drift of stepped positions and a
   // grid without any value (lines without "kelvane: ").
   m.def("drift_warnings", [](float north, float west, float dlat, float dlon, int32_t rows,
@@ -570,6 +576,12 @@ PYBIND11_MODULE(_kelvane, m) {
     d["problems"] = texts(c.problems);
     return d;
   });
+
+  m.def("raster_format_refusal",
+        [](const std::string& driver, const std::string& create, const std::string& create_copy,
+           const std::string& creation_data_types) {
+          return raster_format_refusal({driver, create, create_copy, creation_data_types});
+        });
 
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,

@@ -292,3 +292,23 @@ def test_threads_grid_at_the_same_time(example):
         t.join()
     for a, b in zip(alone, together):
         assert a.tobytes() == b.tobytes()
+
+
+ALL_TYPES = "Byte UInt16 Int16 UInt32 Int32 Float32 Float64"
+
+
+@pytest.mark.parametrize("driver, metadata, refusal", [
+    ("GTiff", {"DCAP_CREATE": "YES", "DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     ""),
+    ("PNG", {"DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": "Byte UInt16"},
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16): "
+     "write a format that holds them, such as GTiff (.tif), COG, netCDF (.nc), HFA (.img) or "
+     "AAIGrid (.asc)"),
+    ("VRT", {"DCAP_CREATE": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     "the format 'VRT' cannot hold the grid's float32 elevations (its file would point at a "
+     "raster that is held only in memory): write a format that holds them, such as GTiff (.tif), "
+     "COG, netCDF (.nc), HFA (.img) or AAIGrid (.asc)"),
+    ("XYZ", {"DCAP_CREATECOPY": "YES"}, ""),
+], ids=["float32", "integers only", "vrt", "no types listed"])
+def test_raster_format_refusal_reads_gdals_metadata(driver, metadata, refusal):
+    assert kelvane.raster_format_refusal(driver, metadata) == refusal
