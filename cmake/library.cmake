@@ -4,6 +4,13 @@
 #   kelvane_library  static, for the program, the tests and the Python module
 #                    (cmake/kelvane_libraries.cmake)
 #   kelvane_shared   libkelvane.so, installed, exported as kelvane::kelvane
+# The library goes in the multiarch directory (lib/x86_64-linux-gnu) where the
+# toolchain has one, as Debian's packages put theirs, whatever the prefix;
+# -DCMAKE_INSTALL_LIBDIR=lib chooses otherwise.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})")
+endif()
 include(GNUInstallDirs)
 add_library(kelvane_shared SHARED $<TARGET_OBJECTS:kelvane_library_objects>)
 target_link_libraries(kelvane_shared PRIVATE kelvane_core)
