@@ -62,8 +62,9 @@ if(KELVANE_PYTHON_MODULE)
               \"\${CMAKE_INSTALL_PREFIX}\"
       OUTPUT_VARIABLE KELVANE_PYTHON_SITE OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
-    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE FILE
-         FILES ${KELVANE_PYTHON_FILES})
+    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}\" TYPE DIRECTORY
+         FILES \"${CMAKE_SOURCE_DIR}/python/kelvane\" FILES_MATCHING PATTERN \"*.py\"
+         PATTERN __pycache__ EXCLUDE)
     file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE MODULE
          FILES \"$<TARGET_FILE:kelvane_python>\")
     # Stripped along with the programs (cpack, cmake --install --strip).

@@ -51,10 +51,14 @@ if(KELVANE_PYTHON_MODULE)
   set_target_properties(kelvane_python PROPERTIES
     OUTPUT_NAME _kelvane LIBRARY_OUTPUT_DIRECTORY ${KELVANE_PYTHON_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  file(GLOB KELVANE_PYTHON_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/kelvane/*.py)
+  # The package's Python files, by their paths under python/kelvane (the
+  # subpackage kelvane.distributed among them).
+  file(GLOB_RECURSE KELVANE_PYTHON_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/python/kelvane
+       ${CMAKE_SOURCE_DIR}/python/kelvane/*.py)
+  list(FILTER KELVANE_PYTHON_FILES EXCLUDE REGEX "__pycache__")
   set(KELVANE_PYTHON_COPIES)
-  foreach(f ${KELVANE_PYTHON_FILES})
-    get_filename_component(name ${f} NAME)
+  foreach(name ${KELVANE_PYTHON_FILES})
+    set(f ${CMAKE_SOURCE_DIR}/python/kelvane/${name})
     add_custom_command(OUTPUT ${KELVANE_PYTHON_DIR}/${name}
                        COMMAND ${CMAKE_COMMAND} -E copy ${f} ${KELVANE_PYTHON_DIR}/${name}
                        DEPENDS ${f})

@@ -147,6 +147,10 @@ struct GridSpec {
   int threads = 0;             // worker threads; 0: the machine's cores
   uint64_t memory_budget = 0;  // bytes the passes may take in memory; 0: the default
   std::string work_directory;  // where the private work directory goes; "": the default
+  // Crossings of one grid line with the contour lines at which the run stops
+  // with "Too many hits" (the program's limit is 5000); 0: none, a line may
+  // cross any number of contours. Negative is refused (ErrorKind::settings).
+  int32_t max_crossings = 0;
 };
 
 // Stepped positions. Without exact positions a node lies where a float32
@@ -209,7 +213,7 @@ struct GridResult {
 // that cannot make a grid (ErrorKind::settings, the program's refusal), a set
 // without lines or with the missing value as a contour value
 // (ErrorKind::data_set), the program's failures of the passes and the border
-// (too many crossings on a line, too few points on a border edge), work files
+// (spec.max_crossings reached on a line, too few points on a border edge), work files
 // that cannot be written (ErrorKind::output), cancellation.
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress = {});
 
@@ -325,6 +329,11 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
 std::string image_label(const GridSpec& spec);
 // <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The same for a data set of decimal elevations, whose contour values are
+// the elevations times 10^decimals (data_set_decimals in kelvane/elevations.h
+// reads them from <base>.zscale): the band carries the scale 10^-decimals,
+// so that the grid reads in the elevations' units, as the program writes it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals);
 // The program's warning for a grid in which no node got a value (max_z and
 // min_z both nodata), without the program's "kelvane: " and without a line
 // feed; "" for a grid with values.

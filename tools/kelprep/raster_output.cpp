@@ -353,6 +353,14 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
   }
   const double dlon = suggested[1], dlat = -suggested[5];
   l.grid = {suggested[0] - dlon, suggested[3] + dlat, dlon, dlat, columns + 2, rows + 2};
+  // Round a pole, or up to longitude 180, the padding (or the warper's
+  // suggestion itself) reaches beyond the globe, where no grid lies.
+  if (!keep_on_globe(&l.grid)) {
+    *error = "the raster '" + name +
+             "' (-like) has no cell within latitude -90 to 90 and longitude -180 to 180 in "
+             "WGS 84";
+    return false;
+  }
   *like = l;
   return true;
 }
