@@ -18,7 +18,7 @@
 #include "kelvane/border_fit.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
-#include "kelvane/files.h"
+#include "kelvane/file_unit.h"
 #include "launch.h"
 #include "options.h"
 #include "raster_output.h"
@@ -71,7 +71,8 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
     return true;
   }
   // Through a temporary file beside it, as the data set's own files.
-  return replace_file(path, zscale_text(scale.decimals), error);
+  *error = write_file_whole(path, zscale_text(scale.decimals));
+  return error->empty();
 }
 
 // Reads, checks and writes the data set, then composes (and with -run

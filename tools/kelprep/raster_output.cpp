@@ -23,7 +23,7 @@
 #include "hole_fill.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
-#include "kelvane/files.h"
+#include "kelvane/file_unit.h"
 #include "kelvane/kelvane.h"
 #include "progress.h"
 
@@ -403,7 +403,7 @@ class WritingDirectory {
   // unit, then removes the earlier raster's files that no new file replaced
   // (a stale side file would otherwise be read with the new raster).
   bool put_in_place(const std::vector<std::string>& earlier, std::string* error) {
-    std::vector<FileMove> moves;
+    FileUnit unit;
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
@@ -413,14 +413,16 @@ class WritingDirectory {
                  "': the format writes a directory there, which kelprep does not put in place";
         return false;
       }
-      moves.push_back({entry.path().string(), name});
+      *error = unit.adopt(name, entry.path().string());
+      if (!error->empty()) return false;
       names.push_back(entry.path().filename().string());
     }
     if (ec) {
       *error = "could not write '" + (beside_ / name_).string() + "': " + ec.message();
       return false;
     }
-    if (!replace_files(moves, error)) return false;
+    *error = unit.commit();
+    if (!error->empty()) return false;
     // earlier lies in the same directory: its files are told by their names.
     for (const std::string& old : earlier) {
       const std::string file = std::filesystem::path(old).filename().string();
