@@ -229,6 +229,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 " geometries; contours are lines")
         field, field_index, field_numeric = self._elevation_source(parameters, context, source)
         rules = _kelvane().rules
+        self._output_format(self.parameterAsOutputLayer(parameters, self.OUTPUT, context))
 
         contours = self._read(rules, source, field, field_index, field_numeric, context, feedback)
         scale = rules.elevation_scale(contours.elevations)
@@ -479,6 +480,21 @@ class ContoursToDem(QgsProcessingAlgorithm):
             raise QgsProcessingException(str(e))
         return geometry
 
+    def _output_format(self, output):
+        """The GDAL format name and driver for the output's extension; a
+        processing error for a format that cannot hold the grid."""
+        from osgeo import gdal
+
+        extension = os.path.splitext(output)[1]
+        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
+        driver = gdal.GetDriverByName(format_name)
+        if driver is None:
+            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        refusal = _kelvane().raster_format_refusal(driver.ShortName, driver.GetMetadata())
+        if refusal:
+            raise QgsProcessingException(refusal)
+        return format_name, driver
+
     def _grid(self, contours, values, geometry, parameters, context, feedback):
         kelvane = _kelvane()
         threads = self.parameterAsInt(parameters, self.THREADS, context)
@@ -523,11 +539,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
         band.WriteArray(grid)
         band.SetDescription("elevation")
 
-        extension = os.path.splitext(output)[1]
-        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
-        driver = gdal.GetDriverByName(format_name)
-        if driver is None:
-            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        format_name, driver = self._output_format(output)
         options = [o.strip() for o in
                    self.parameterAsString(parameters, self.OPTIONS, context).split("|")
                    if o.strip()]

@@ -246,13 +246,16 @@ def point_layer(tmp_path_factory):
      "has no field 'height' (its fields: 'fid', 'ID', 'elev')"),
     ("extent off the data", dict(INPUT=EXAMPLE, FIELD="elev", EXTENT="0,1,0,1 [EPSG:4326]"),
      "misses the contour lines"),
+    ("format without float32", dict(INPUT=EXAMPLE, FIELD="elev", OUTPUT="dem.png"),
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16)"),
 ])
 def test_failures_are_processing_errors_that_leave_no_output(
         qgis, point_layer, tmp_path, case, parameters, message):
     parameters.setdefault("INPUT", point_layer)
     out_dir = tmp_path / "out"
     out_dir.mkdir()
-    r = qgis.run(OUTPUT=out_dir / "dem.tif", **parameters)
+    output = out_dir / parameters.pop("OUTPUT", "dem.tif")
+    r = qgis.run(OUTPUT=output, **parameters)
     assert r.returncode != 0, r.log
     assert message in r.log
     assert list(out_dir.iterdir()) == []

@@ -276,10 +276,14 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   Impl& g = *impl_;
   g.spec = spec;
   g.s = settings_of(spec);
+  if (spec.max_crossings < 0)
+    refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
+           "; it is a count, or 0 for none.");
   g.options.attribute_step = scan_values(contours, g.s);
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
+  g.options.max_crossings = spec.max_crossings;
   g.plan = plan_of(g.s, spec);
   g.index = build_contour_index(data_of(contours), g.plan.threads);
 }
