@@ -459,7 +459,6 @@ PYBIND11_MODULE(_kelvane, m) {
   m.attr("__version__") = library_version();
   m.attr("NODATA") = nodata;
   add_error_types(m);
-  bind_rules(m);
 
   m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
                    float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
@@ -594,4 +593,5 @@ PYBIND11_MODULE(_kelvane, m) {
       .def("longitude_lines", &PyGridding::longitude_lines)
       .def("latitude_lines", &PyGridding::latitude_lines)
       .def("combine_rows", &PyGridding::combine_rows);
+  bind_rules(m);
 }
