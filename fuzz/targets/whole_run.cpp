@@ -85,11 +85,12 @@ void run(const Arguments& args) {
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
-  const GridSettings s = read_run_settings(args, values, files);
-  RunFiles claimed = claim_run_files(s, values, files);
+  RunPlan plan;
+  const GridSettings s = read_run_settings(args, values, files, plan);
+  RunFiles claimed = claim_run_files(values, plan, files);
   wait_key();
 
-  run_job(run_display(), s, values, files, std::move(claimed));
+  run_job(run_display(), s, values, plan, files, std::move(claimed));
   close_contour_files(files);
 
   const long long nodes = static_cast<long long>(s.nlat) * s.nlon;

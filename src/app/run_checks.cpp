@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/work_files.h"
+#include "app/run_files.h"
 
 namespace kelvane {
 

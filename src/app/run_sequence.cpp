@@ -5,7 +5,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "app/command_line.h"
 #include "app/exit_policy.h"
@@ -14,7 +13,6 @@
 #include "core/error.h"
 #include "core/memory_budget.h"
 #include "core/whole_file.h"
-#include "core/work_files.h"
 #include "display/display.h"
 #include "display/progress_view.h"
 #include "input/contour_loader.h"
@@ -38,53 +36,42 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
-// The thread count: the machine's cores, or KELVANE_THREADS when it is a
-// positive number, held at the cores: more threads than the machine runs at
-// once only cost memory.
-int thread_count_from_environment() {
-  const unsigned known = std::thread::hardware_concurrency();
-  const long long cores = known > 0 ? known : 1;
-  if (const char* v = std::getenv("KELVANE_THREADS")) {
-    const long long n = std::atoll(v);
-    if (n > cores) {
-      std::fprintf(stderr,
-                   "kelvane: KELVANE_THREADS=%s is more than the %lld threads this machine runs "
-                   "at once; %lld are used.\n",
-                   v, cores, cores);
-      return int(cores);
-    }
-    if (n > 0) return int(n);
-  }
-  return int(cores);
-}
-
 }  // namespace
 
-PipelineTuning tuning_from_environment(const GridSettings& s) {
-  PipelineTuning t;
-  t.passes_in_memory = passes_fit_in_memory(s, memory_budget_from_environment());
-  t.threads = thread_count_from_environment();
+RunPlan plan_from_environment(const GridSettings& s) {
+  PlanRequest request;
+  request.memory_budget = memory_budget_from_environment();
+  const char* threads = std::getenv("KELVANE_THREADS");
+  if (threads) request.threads = std::atoll(threads);
   const char* search = std::getenv("KELVANE_SEARCH");
-  t.walk = search && std::string(search) == "walk";
+  request.walk = search && std::string(search) == "walk";
   if (const char* v = std::getenv("KELVANE_NODE_BUFFER")) {
     const long long n = std::atoll(v);
-    if (n > 0) t.node_buffer_nodes = size_t(n);
+    if (n > 0) request.node_buffer_nodes = size_t(n);
   }
-  return t;
+  const RunPlan plan = plan_run(s, request);
+  if (plan.threads_asked > 0)
+    std::fprintf(stderr,
+                 "kelvane: KELVANE_THREADS=%s is more than the %d threads this machine runs "
+                 "at once; %d are used.\n",
+                 threads, plan.threads, plan.threads);
+  return plan;
 }
 
-GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files) {
+GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files,
+                               RunPlan& plan) {
   GridSettings s;
   read_grid_arguments(args, s, options);
   print_settings_summary(s, options);
   std::fflush(stdout);
   for (const std::string& w : argument_warnings(args, s, options.exact_positions))
     std::fprintf(stderr, "kelvane: %s\n", w.c_str());
+  plan = plan_from_environment(s);
   // Refused before anything is written: settings with which no grid can be
   // made and outputs that cannot be written.
   for (const std::string& problem :
        {settings_problem(args, s), output_problem(options),
-        disk_space_problem(s, options.spline_border, !tuning_from_environment(s).passes_in_memory)})
+        disk_space_problem(s, options.spline_border, !plan.passes_in_memory)})
     if (!problem.empty()) throw Error::framed(ErrorKind::settings, problem);
   std::fflush(stdout);
   std::fputs(drift_warning(s, options.exact_positions).c_str(), stderr);
@@ -100,18 +87,17 @@ GridSettings read_run_settings(const Arguments& args, RunOptions& options, Conto
   return s;
 }
 
-RunFiles claim_run_files(const GridSettings& s, const RunOptions& options,
+RunFiles claim_run_files(const RunOptions& options, const RunPlan& plan,
                          const ContourFileSet& files) {
-  return RunFiles(options, options.save_picture, input_identities(files),
-                  !tuning_from_environment(s).passes_in_memory);
+  return RunFiles(options, options.save_picture, input_identities(files), !plan.passes_in_memory);
 }
 
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,
-             ContourFileSet& files, RunFiles&& claimed) {
+             const RunPlan& plan, ContourFileSet& files, RunFiles&& claimed) {
   ProgressView view(display, s, options.spline_border, std::getenv("KELVANE_TIMINGS") != nullptr);
   GridRun run;
   run.files.emplace(std::move(claimed));
-  compute_grid(s, options, tuning_from_environment(s), files, view, run);
+  compute_grid(s, options, plan, files, view, run);
   // A grid without any value ends as any other run, with a word of it.
   if (run.counts.grid_max_z == MISSING_DATA_VALUE && run.counts.grid_min_z == MISSING_DATA_VALUE)
     std::fputs(
@@ -151,15 +137,16 @@ int run_main(int argc, char** argv) {
     ContourFileSet files;
     open_contour_files(options.input_name, files);
 
-    const GridSettings s = read_run_settings(args, options, files);
+    RunPlan plan;
+    const GridSettings s = read_run_settings(args, options, files, plan);
     // Every file the run writes is claimed before the first key wait: a
     // name another run holds, or one that cannot be written, ends it here.
-    RunFiles claimed = claim_run_files(s, options, files);
+    RunFiles claimed = claim_run_files(options, plan, files);
 
     std::fputs("\n                   >>> HIT ANY KEY TO CONTINUE <<<", stdout);
     wait_key();
 
-    run_job(display, s, options, files, std::move(claimed));
+    run_job(display, s, options, plan, files, std::move(claimed));
     close_contour_files(files);
 
     print_closing_text(options.output_name);

@@ -2,27 +2,31 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/grid_job.h"
+#include "app/run_files.h"
 #include "core/grid_settings.h"
-#include "core/work_files.h"
 #include "display/display.h"
 #include "input/contour_files.h"
-#include "pipeline/driver.h"
+#include "pipeline/engine.h"
 
 namespace kelvane {
 
 // The steps between the opening of the data set and the first key wait:
 // the output name and the numbers, the settings summary, the refusal of
 // settings and outputs that cannot make a grid (an Error of kind settings),
-// the drift warning, and the attribute scan with the Z range line.
-GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files);
+// the drift warning, and the attribute scan with the Z range line. The run's
+// plan is made here, once (plan_from_environment), before the refusals.
+GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files,
+                               RunPlan& plan);
 
-// How the environment tunes the computation: KELVANE_THREADS, KELVANE_SEARCH
-// and KELVANE_NODE_BUFFER.
-PipelineTuning tuning_from_environment(const GridSettings& s);
+// The plan of the run from the environment: KELVANE_THREADS (held at the
+// machine's cores, with a note on standard error), KELVANE_MEMORY_BUDGET,
+// KELVANE_SEARCH and KELVANE_NODE_BUFFER.
+RunPlan plan_from_environment(const GridSettings& s);
 
-// Claims every file the run will write (core/work_files.h), before its first
+// Claims every file the run will write (app/run_files.h), before its first
 // key wait; a file that cannot be claimed is an Error naming it.
-RunFiles claim_run_files(const GridSettings& s, const RunOptions& options,
+RunFiles claim_run_files(const RunOptions& options, const RunPlan& plan,
                          const ContourFileSet& files);
 
 // The gridding job after the first key wait, shared by the program and the
@@ -32,7 +36,7 @@ RunFiles claim_run_files(const GridSettings& s, const RunOptions& options,
 // Error; the pass work files and the unfinished outputs are gone either way,
 // and the earlier outputs stay.
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,
-             ContourFileSet& files, RunFiles&& claimed);
+             const RunPlan& plan, ContourFileSet& files, RunFiles&& claimed);
 
 // Runs the whole sequence and returns the process exit status. When the user
 // accepts the hand-off, kelmesh replaces this process.

@@ -5,6 +5,7 @@
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
 #include "kelvane/kelvane.h"
 
 namespace kelvane {
@@ -78,6 +79,11 @@ void write_contour_set(const std::string& base, const ContourSet& contours) {
   }
   std::string error;
   if (!write_contour_data_set(base, lines, &error)) throw Error(ErrorKind::output, error + "\n");
+}
+
+bool write_contour_lines(const std::string& base, const std::vector<ContourLine>& lines,
+                         std::string* error) {
+  return write_contour_data_set(base, lines, error);
 }
 
 }  // namespace kelvane

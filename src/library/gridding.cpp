@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/error.h"
 #include "core/grid_settings.h"
@@ -20,7 +19,7 @@
 #include "library/work_directory.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
-#include "pipeline/driver.h"
+#include "pipeline/engine.h"
 #include "pipeline/labels.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
@@ -132,14 +131,15 @@ ContourData data_of(const ContourSet& contours) {
   return data;
 }
 
-int thread_count(int requested) {
-  if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
-}
-
-uint64_t memory_budget(uint64_t requested) {
-  return requested > 0 ? requested : memory_budget_from_environment();
+// The plan of a run of the spec: its threads held at the machine's cores,
+// the passes in memory when they fit its budget.
+RunPlan plan_of(const GridSettings& s, const GridSpec& spec) {
+  PlanRequest request;
+  request.threads = spec.threads;
+  request.memory_budget =
+      spec.memory_budget > 0 ? spec.memory_budget : memory_budget_from_environment();
+  request.buffer_within_budget = true;
+  return plan_run(s, request);
 }
 
 // The pipeline's observer for a caller's progress function: the run's
@@ -277,12 +277,12 @@ struct Gridding::Impl {
   GridSpec spec;
   GridSettings s;
   GridOptions options;
-  int threads = 1;
+  RunPlan plan;  // made once, for every call
   ContourIndex index;
 
   // A state for one call, with its own scratch, node buffer and observer.
   void start(PipelineState& st, PipelineObserver& observer, size_t buffer_nodes) const {
-    start_pipeline_state(st, s, options, observer, nullptr, &index, threads, buffer_nodes);
+    start_pipeline_state(st, s, options, observer, nullptr, &index, plan.threads, buffer_nodes);
   }
 
   void check_border(const std::vector<LineEnds>& border, int64_t lines, const char* what) const {
@@ -301,8 +301,8 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
-  g.threads = thread_count(spec.threads);
-  g.index = build_contour_index(data_of(contours), g.threads);
+  g.plan = plan_of(g.s, spec);
+  g.index = build_contour_index(data_of(contours), g.plan.threads);
 }
 
 Gridding::~Gridding() = default;
@@ -340,50 +340,37 @@ GridResult Gridding::run(const Progress& progress) const {
 
     // The passes in memory when they fit the budget, else in work files in a
     // private directory, in chunks of the columns the budget holds.
-    const uint64_t budget = memory_budget(g.spec.memory_budget);
-    const bool in_memory = 2 * sizeof(NodeSample) * uint64_t(nodes) <= budget;
-    result.used_work_files = !in_memory;
-    std::unique_ptr<NodeSample[]> longitude_samples, latitude_samples;
+    const RunPlan& plan = g.plan;
+    result.used_work_files = !plan.passes_in_memory;
+    std::unique_ptr<MemoryPasses> memory;
     std::unique_ptr<WorkDirectory> work;
-    std::unique_ptr<PassStore> longitude, latitude;
-    size_t buffer_nodes = 0;
-    if (in_memory) {
-      longitude_samples.reset(new NodeSample[nodes]);
-      latitude_samples.reset(new NodeSample[nodes]);
-      longitude = std::make_unique<PassMemory>(longitude_samples.get(), nodes);
-      latitude = std::make_unique<PassMemory>(latitude_samples.get(), nodes);
+    std::unique_ptr<PassStore> longitude_file, latitude_file;
+    PassStore* longitude = nullptr;
+    PassStore* latitude = nullptr;
+    if (plan.passes_in_memory) {
+      memory = std::make_unique<MemoryPasses>(s);
+      longitude = &memory->longitude();
+      latitude = &memory->latitude();
     } else {
       work = std::make_unique<WorkDirectory>(g.spec.work_directory);
-      longitude = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
-      latitude = std::make_unique<PassWorkFile>(work->file(latitude_work_file));
-      buffer_nodes =
-          size_t(std::clamp<uint64_t>(budget / sizeof(NodeSample), 1, default_node_buffer_nodes));
+      longitude_file = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
+      latitude_file = std::make_unique<PassWorkFile>(work->file(latitude_work_file));
+      longitude = longitude_file.get();
+      latitude = latitude_file.get();
     }
 
     ProgressReport report(progress, true);
     PipelineState st;
-    g.start(st, report, buffer_nodes);
+    g.start(st, report, plan.node_buffer_nodes);
     BorderFile border{nullptr, {}};
-    BorderTable longitude_border, latitude_border;
-
-    longitude->start_writing();
-    if (g.spec.border) longitude_border = border_latitude_edges(st, border);
-    result.longitude_violations = longitude_pass(st, longitude_border, {0, s.nlon}, *longitude);
-    longitude->end_writing();
-
-    latitude->start_writing();
-    if (g.spec.border) latitude_border = border_longitude_edges(st, border);
-    result.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, *latitude);
-    latitude->end_writing();
-
-    longitude->start_reading();
-    latitude->start_reading();
     GridMemory out(result.values.data(), result.image.data());
-    const CombinedGrid combined =
-        kelvane::combine_rows(st, {0, s.nlat}, *longitude, *latitude, out);
-    result.nodes_without_value = combined.coincided;
-    result.max_z = combined.max_z;
-    result.min_z = combined.min_z;
+    EngineOutputs outputs{*longitude, *latitude, out, border};
+    const GridCounts counts = run_engine(st, outputs);
+    result.longitude_violations = counts.longitude_violations;
+    result.latitude_violations = counts.latitude_violations;
+    result.nodes_without_value = counts.coincided_extrapolations;
+    result.max_z = counts.grid_max_z;
+    result.min_z = counts.grid_min_z;
     report.end();
     return result;
   });

@@ -36,11 +36,6 @@ uint8_t image_byte(float v, float min_z, float range) {
 
 namespace {
 
-FileHandle open_or_fail(FileHandle f, const std::string& message) {
-  if (!f) throw Error::framed(ErrorKind::output, message);
-  return f;
-}
-
 // Nodes combined per block of rows.
 constexpr size_t combination_block_nodes = size_t(1) << 18;
 
@@ -64,22 +59,6 @@ struct CombinedRange {
 };
 
 }  // namespace
-
-CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
-                            GridOutputs& outputs) {
-  const std::string& out = st.options->output_name;
-  RunFiles& run_files = *st.files;
-  longitude.start_reading();
-  latitude.start_reading();
-  // The outputs are written under their temporary names: an earlier run's
-  // grid, image and labels stay until the new ones are complete.
-  outputs.grid = open_or_fail(run_files.open_for_writing(RunFile::grid),
-                              "Could not open '" + out + ".d32' to write.");
-  outputs.image = open_or_fail(run_files.open_for_writing(RunFile::image),
-                               "Could not open 'temp.dat' to write.");
-  GridFiles files(outputs.grid.get(), out + ".d32", outputs.image.get(), image_file);
-  return combine_rows(st, {0, st.s.nlat}, longitude, latitude, files);
-}
 
 CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
                           PassStore& latitude, GridSink& out) {

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "core/file_handle.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
 
@@ -29,12 +28,6 @@ float combine_node(float z1, float d1, float z2, float d2, int32_t* coincided);
 // is 0.
 uint8_t image_byte(float v, float min_z, float range);
 
-// The grid and the image, open for writing until the end of the run.
-struct GridOutputs {
-  FileHandle grid;   // <out>.d32
-  FileHandle image;  // temp.dat
-};
-
 // The grid's range (both ends MISSING_DATA_VALUE when no node has a value)
 // and the nodes that neither pass gave a value.
 struct CombinedGrid {
@@ -42,13 +35,6 @@ struct CombinedGrid {
   float min_z = MISSING_DATA_VALUE;
   int32_t coincided = 0;
 };
-
-// The program's combination: opens the two passes' stores for reading
-// (the work files "temp1.d32" and "temp2.d32"), opens <out>.d32 and
-// "temp.dat" (under their temporary names, the run's files in st.files) into
-// out and writes the grid and the image row by row, flushed.
-CombinedGrid combine_passes(PipelineState& st, PassStore& longitude, PassStore& latitude,
-                            GridOutputs& out);
 
 // Combines the grid rows `rows`, read in order from the two passes' stores
 // (open for reading, holding those rows), into out, and ends out. A store

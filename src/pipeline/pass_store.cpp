@@ -16,7 +16,8 @@ namespace {
 }  // namespace
 
 void PassWorkFile::start_writing() {
-  file_ = files_ ? files_->open_for_writing(which_) : FileHandle(std::fopen(name_.c_str(), "wb"));
+  file_ = descriptor_ >= 0 ? stream_for_writing(descriptor_)
+                           : FileHandle(std::fopen(name_.c_str(), "wb"));
   if (!file_) throw Error::framed(ErrorKind::output, "Could not open '" + name_ + "' to write.");
   position_ = 0;
 }
@@ -40,7 +41,8 @@ void PassWorkFile::end_writing() {
 }
 
 void PassWorkFile::start_reading() {
-  file_ = files_ ? files_->open_for_reading(which_) : FileHandle(std::fopen(name_.c_str(), "rb"));
+  file_ = descriptor_ >= 0 ? stream_for_reading(descriptor_)
+                           : FileHandle(std::fopen(name_.c_str(), "rb"));
   if (!file_) throw Error::framed(ErrorKind::output, "Could not open '" + name_ + "' to read.");
 }
 

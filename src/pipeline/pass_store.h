@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/file_handle.h"
 #include "core/work_files.h"
@@ -42,10 +43,12 @@ class PassStore {
 class PassWorkFile final : public PassStore {
  public:
   explicit PassWorkFile(std::string name) : name_(std::move(name)) {}
-  // A work file that the run has claimed (core/work_files.h): written and
-  // read through its claim, never opened again by name.
-  PassWorkFile(RunFiles& files, RunFile which)
-      : name_(files.name(which)), files_(&files), which_(which) {}
+  // A work file that the caller holds open by its descriptor (a claimed
+  // file, or one already unlinked): written and read through streams of
+  // their own on it, never opened again by name. The descriptor outlives
+  // the store.
+  PassWorkFile(std::string name, int descriptor)
+      : name_(std::move(name)), descriptor_(descriptor) {}
 
   void start_writing() override;
   void write(int64_t first, const NodeSample* samples, size_t count) override;
@@ -56,8 +59,7 @@ class PassWorkFile final : public PassStore {
 
  private:
   std::string name_;
-  RunFiles* files_ = nullptr;  // the claim, or none: the file is opened by name
-  RunFile which_ = RunFile::longitude_work;
+  int descriptor_ = -1;  // the open file, or -1: the file is opened by name
   FileHandle file_;
   int64_t position_ = 0;  // byte offset of the next write
 };
@@ -83,6 +85,8 @@ class PassMemory final : public PassStore {
 class GridSink {
  public:
   virtual ~GridSink() = default;
+  // Before the first node (the files are opened).
+  virtual void start() {}
   // Takes the next count nodes: their values and their image bytes.
   virtual void write(const float* values, const uint8_t* image, size_t count) = 0;
   // Every node is written (the files' buffers are flushed).

@@ -37,7 +37,6 @@ struct PipelineState {
   GridSettings s;
   const GridOptions* options = nullptr;
   PipelineObserver* observer = nullptr;
-  RunFiles* files = nullptr;  // where the passes and the combination write
 
   // The positions of the grid lines: latitudes[r] of row r, longitudes[c] of
   // column c, as every pass and border edge steps them.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kelvane/kelvane.h"
+#include "rules_module.h"
 
 namespace py = pybind11;
 using namespace kelvane;
@@ -335,6 +336,7 @@ PYBIND11_MODULE(_kelvane, m) {
   cancelled_type = PyErr_NewException("kelvane.Cancelled", PyExc_RuntimeError, nullptr);
   if (!cancelled_type) throw py::error_already_set();
   m.attr("Cancelled") = py::handle(cancelled_type);
+  bind_rules(m);
 
   m.def("grid",
         [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,

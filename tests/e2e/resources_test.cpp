@@ -40,8 +40,11 @@ TEST(Resources, AThreadCountBeyondTheMachineIsHeldAtItsCores) {
   EXPECT_EQ(many.status, 0);
   EXPECT_EQ(many.out, one.out);
   EXPECT_EQ(read_file(dir.file("out.d32")), grid);
-  EXPECT_NE(many.err.find("KELVANE_THREADS=100000 is more than the"), std::string::npos)
-      << many.err;
+  // The run is planned once: one note.
+  const std::string note = "KELVANE_THREADS=100000 is more than the";
+  const size_t first = many.err.find(note);
+  EXPECT_NE(first, std::string::npos) << many.err;
+  EXPECT_EQ(many.err.find(note, first + 1), std::string::npos) << many.err;
 }
 
 TEST(Resources, ThreadsTheSystemRefusesEndTheRunWithAMessage) {

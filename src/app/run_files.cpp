@@ -1,4 +1,4 @@
-#include "core/work_files.h"
+#include "app/run_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +101,13 @@ FileIdentity identity_of_descriptor(int fd) {
   return {st.st_dev, st.st_ino};
 }
 
+std::vector<FileIdentity> input_identities(const ContourFileSet& files) {
+  std::vector<FileIdentity> ids;
+  for (std::FILE* f : {files.bin.get(), files.hdr.get(), files.atr.get()})
+    if (f) ids.push_back(identity_of_descriptor(fileno(f)));
+  return ids;
+}
+
 RunFiles::RunFiles(const GridOptions& options, bool picture,
                    const std::vector<FileIdentity>& inputs, bool pass_work_files) {
   const std::string& out = options.output_name;
@@ -181,25 +188,17 @@ ClaimedFile& RunFiles::claimed(RunFile f) {
 }
 
 FileHandle RunFiles::open_for_writing(RunFile f) {
-  if (!writes(f)) return nullptr;
-  ClaimedFile& c = claimed(f);
-  if (!c.held() || !c.truncate()) return nullptr;
-  const int fd = dup(c.descriptor());
-  if (fd < 0) return nullptr;
-  FileHandle stream(fdopen(fd, "wb"));
-  if (!stream) close(fd);
-  return stream;
+  return stream_for_writing(descriptor(f));
 }
 
 FileHandle RunFiles::open_for_reading(RunFile f) {
-  if (!writes(f)) return nullptr;
-  ClaimedFile& c = claimed(f);
-  if (!c.held() || lseek(c.descriptor(), 0, SEEK_SET) != 0) return nullptr;
-  const int fd = dup(c.descriptor());
-  if (fd < 0) return nullptr;
-  FileHandle stream(fdopen(fd, "rb"));
-  if (!stream) close(fd);
-  return stream;
+  return stream_for_reading(descriptor(f));
+}
+
+int RunFiles::descriptor(RunFile f) {
+  if (!writes(f)) return -1;
+  const ClaimedFile& c = claimed(f);
+  return c.held() ? c.descriptor() : -1;
 }
 
 bool RunFiles::write_text(RunFile f, const std::string& text, int* error_number) {

@@ -1,6 +1,7 @@
-// The gridding run as a function: a small data set, a recording observer,
-// and the run's phases, lines, stop request and failures.
-#include "pipeline/driver.h"
+// The program's gridding run on the engine, as a function: a small data set,
+// a recording observer, and the run's phases, lines, stop request and
+// failures.
+#include "app/grid_job.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -62,6 +63,15 @@ class Recorder : public PipelineObserver {
   int lines = 0;
 };
 
+// The plan of a run through the work files.
+RunPlan plan(int threads, bool walk, size_t node_buffer) {
+  RunPlan p;
+  p.threads = threads;
+  p.walk = walk;
+  p.node_buffer_nodes = node_buffer;
+  return p;
+}
+
 GridSettings grid(float lat, float lon, float dlat, float dlon, int32_t nlat, int32_t nlon) {
   return make_grid_settings(lat, lon, dlat, dlon, nlat, nlon, 0.5f);
 }
@@ -81,7 +91,7 @@ Outcome run(const std::string& base, GridSettings s, GridOptions o, int threads,
   o.output_name = "out";
   Recorder r;
   GridRun run;
-  compute_grid(s, o, {threads, false, node_buffer}, files, r, run);
+  compute_grid(s, o, plan(threads, false, node_buffer), files, r, run);
   finish_grid(s, o, run);
   return {r.events, run.counts, read_file("out.d32")};
 }
@@ -146,7 +156,7 @@ TEST(Pipeline, AStopRequestEndsTheRunWithoutItsWorkFiles) {
     const std::string text = thrown_text(
         [&] {
           GridRun run;
-          compute_grid(scanned, o, {threads, false, 0}, files, r, run);
+          compute_grid(scanned, o, plan(threads, false, 0), files, r, run);
         },
         ErrorKind::cancelled);
     EXPECT_EQ(text, "");
@@ -194,7 +204,7 @@ TEST(Pipeline, FailuresComeBackWithTheirText) {
     EXPECT_EQ(thrown_text(
                   [&] {
                     GridRun run;
-                    compute_grid(s, o, {2, c.walk, 0}, files, r, run);
+                    compute_grid(s, o, plan(2, c.walk, 0), files, r, run);
                   },
                   c.kind),
               c.text)

@@ -1,0 +1,121 @@
+#include "app/grid_job.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "pipeline/labels.h"
+#include "pipeline/vrt_sidecar.h"
+
+namespace kelvane {
+
+namespace {
+
+FileHandle open_or_fail(FileHandle f, const std::string& message) {
+  if (!f) throw Error::framed(ErrorKind::output, message);
+  return f;
+}
+
+// Closes an output file, which fails when its data cannot be stored.
+void close_output(FileHandle& f, const std::string& name) {
+  if (f && std::fclose(f.release()) != 0)
+    throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
+}
+
+// Writes a label or the sidecar into its claimed file.
+void write_small_output(RunFiles& files, RunFile which, const std::string& text) {
+  int e = 0;
+  if (files.write_text(which, text, &e)) return;
+  Error error = Error::framed(ErrorKind::output, "Could not write to '" + files.name(which) + "'.");
+  error.set_note("could not write '" + files.written_name(which) + "': " + std::strerror(e));
+  throw error;
+}
+
+}  // namespace
+
+OutputFiles::OutputFiles(RunFiles& files, const GridOptions& options)
+    : files_(files), options_(options) {}
+
+void OutputFiles::start() {
+  // The outputs are written under their temporary names: an earlier run's
+  // grid, image and labels stay until the new ones are complete.
+  const std::string& out = options_.output_name;
+  grid_ = open_or_fail(files_.open_for_writing(RunFile::grid),
+                       "Could not open '" + out + ".d32' to write.");
+  image_ =
+      open_or_fail(files_.open_for_writing(RunFile::image), "Could not open 'temp.dat' to write.");
+  sink_.emplace(grid_.get(), out + ".d32", image_.get(), image_file);
+}
+
+void OutputFiles::write(const float* values, const uint8_t* image, size_t count) {
+  sink_->write(values, image, count);
+}
+
+void OutputFiles::end() {
+  sink_->end();
+}
+
+void OutputFiles::close() {
+  sink_.reset();
+  close_output(grid_, files_.name(RunFile::grid));
+  close_output(image_, files_.name(RunFile::image));
+}
+
+void compute_grid(const GridSettings& s, const GridOptions& options, const RunPlan& plan,
+                  ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
+  if (!run.files) run.files.emplace(options, false, input_identities(files));
+  RunFiles& run_files = *run.files;
+  FileSearch search;
+  search_files(files, plan, observer, search);
+  PipelineState st;
+  start_pipeline_state(st, s, options, observer, &files, search.indexed ? &search.index : nullptr,
+                       plan.threads, plan.node_buffer_nodes);
+
+  // The passes' samples: in memory when the plan says they fit, which was
+  // decided before the files were claimed; otherwise the claimed work files.
+  std::unique_ptr<MemoryPasses> memory;
+  std::unique_ptr<PassStore> longitude_file, latitude_file;
+  PassStore* longitude = nullptr;
+  PassStore* latitude = nullptr;
+  if (plan.passes_in_memory) {
+    memory = std::make_unique<MemoryPasses>(s);
+    longitude = &memory->longitude();
+    latitude = &memory->latitude();
+  } else {
+    longitude_file = std::make_unique<PassWorkFile>(run_files.name(RunFile::longitude_work),
+                                                    run_files.descriptor(RunFile::longitude_work));
+    latitude_file = std::make_unique<PassWorkFile>(run_files.name(RunFile::latitude_work),
+                                                   run_files.descriptor(RunFile::latitude_work));
+    longitude = longitude_file.get();
+    latitude = latitude_file.get();
+  }
+  BorderFile border;
+  if (options.spline_border) border.file = run_files.open_for_writing(RunFile::border);
+  run.outputs.emplace(run_files, options);
+  EngineOutputs out{*longitude, *latitude, *run.outputs, border};
+  run.counts = run_engine(st, out);
+}
+
+void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run) {
+  RunFiles& files = *run.files;
+  files.remove_pass_work_files();
+  if (run.outputs) run.outputs->close();
+  write_small_output(files, RunFile::image_label, image_label_text(s));
+  write_small_output(files, RunFile::grid_label,
+                     grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
+  write_small_output(files, RunFile::sidecar,
+                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name)));
+  FileReplacement::Failure failure;
+  if (!files.commit(&failure)) {
+    Error error = Error::framed(ErrorKind::output,
+                                failure.not_stored ? "Could not write to '" + failure.name + "'."
+                                                   : "Could not put the new '" + failure.name +
+                                                         "' in place; the earlier files are kept.");
+    error.set_note(failure.name + ": " + std::strerror(failure.error_number));
+    throw error;
+  }
+}
+
+}  // namespace kelvane
