@@ -131,6 +131,10 @@ struct GridSpec {
   int threads = 0;               // worker threads; 0: the machine's cores
   uint64_t memory_budget = 0;    // bytes the passes may take in memory; 0: the default
   std::string work_directory;    // where the private work directory goes; "": the default
+  // Steps of the relaxation that removes the passes' streaks while every node
+  // stays within the band its contours allow (the program's /r; 200 is its
+  // default); 0: none, the grid as the combination gives it.
+  int relax_iterations = 0;
 };
 
 enum class Stage {

@@ -50,6 +50,7 @@ struct GridOptions {
   int IsoV = 1;                  // 1: spline values are held within the isopleth limits
   int32_t attribute_step = 0;    // tolerance for intervals between equal contour values
   bool exact_positions = false;  // "/g": node positions from index times spacing
+  int relax_iterations = 0;      // "/r": steps of the relaxation after the combination; 0: none
 };
 
 }  // namespace kelvane

@@ -25,6 +25,7 @@
 #include "pipeline/longitude_pass.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
+#include "pipeline/relax_pass.h"
 #include "pipeline/run_report.h"
 #include "pipeline/vrt_sidecar.h"
 
@@ -279,10 +280,12 @@ struct Gridding::Impl {
   GridOptions options;
   RunPlan plan;  // made once, for every call
   ContourIndex index;
+  double median_segment = 1.0;  // for the relaxation
 
   // A state for one call, with its own scratch, node buffer and observer.
   void start(PipelineState& st, PipelineObserver& observer, size_t buffer_nodes) const {
     start_pipeline_state(st, s, options, observer, nullptr, &index, plan.threads, buffer_nodes);
+    st.median_segment = median_segment;
   }
 
   void check_border(const std::vector<LineEnds>& border, int64_t lines, const char* what) const {
@@ -301,8 +304,11 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
+  g.options.relax_iterations = std::max(spec.relax_iterations, 0);
   g.plan = plan_of(g.s, spec);
-  g.index = build_contour_index(data_of(contours), g.plan.threads);
+  ContourData data = data_of(contours);
+  if (g.options.relax_iterations > 0) g.median_segment = median_segment_in_spacings(data, g.s);
+  g.index = build_contour_index(std::move(data), g.plan.threads);
 }
 
 Gridding::~Gridding() = default;

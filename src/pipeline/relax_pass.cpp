@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "pipeline/latitude_pass.h"
 #include "pipeline/ordered_lines.h"
@@ -62,6 +63,13 @@ double median_segment_in_spacings(const ContourData& data, const GridSettings& s
       if (std::isfinite(length)) lengths.push_back(length);
     }
   return median_segment_length(lengths);
+}
+
+double median_segment_of_files(ContourFileSet& files, const GridSettings& s) {
+  ContourData data;
+  std::string error;
+  if (!load_contour_data(files, data, &error)) return 1.0;
+  return median_segment_in_spacings(data, s);
 }
 
 std::vector<float> relax_grid_rows(PipelineState& st, LineRange rows,

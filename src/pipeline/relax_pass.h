@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/grid_settings.h"
+#include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "pipeline/border.h"
 #include "pipeline/pipeline_state.h"
@@ -23,6 +24,10 @@ double relax_node_spacing(const GridSettings& s);
 // of a line; longitudes times the cosine of the segment's middle latitude)
 // in node spacings.
 double median_segment_in_spacings(const ContourData& data, const GridSettings& s);
+
+// The same for the data set of the open files, loaded once more; 1 when it
+// does not load whole (a data set searched on disk).
+double median_segment_of_files(ContourFileSet& files, const GridSettings& s);
 
 // The relaxed values of the grid rows `rows` (all of them for a whole run),
 // from the combined values of those rows (rows.count() x nlon, row-major)
