@@ -1,16 +1,9 @@
 # The library: libkelvane with the public header include/kelvane/kelvane.h,
 # built on the computing core alone (no display, no PNG), and the Python
 # module `kelvane` on it when Debian's interpreter and pybind11 are found.
-#   kelvane_library  static, for the tests and the Python module
+#   kelvane_library  static, for the program, the tests and the Python module
+#                    (cmake/kelvane_libraries.cmake)
 #   kelvane_shared   libkelvane.so, installed, exported as kelvane::kelvane
-file(GLOB KELVANE_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/library/*.cpp)
-add_library(kelvane_library_objects OBJECT ${KELVANE_LIBRARY_SOURCES})
-target_link_libraries(kelvane_library_objects PUBLIC kelvane_core)
-set_target_properties(kelvane_library_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-add_library(kelvane_library STATIC $<TARGET_OBJECTS:kelvane_library_objects>)
-target_link_libraries(kelvane_library PUBLIC kelvane_core)
-
 include(GNUInstallDirs)
 add_library(kelvane_shared SHARED $<TARGET_OBJECTS:kelvane_library_objects>)
 target_link_libraries(kelvane_shared PRIVATE kelvane_core)

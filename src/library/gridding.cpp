@@ -16,6 +16,7 @@
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
+#include "library/settings_refusal.h"
 #include "library/work_directory.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
@@ -44,7 +45,9 @@ namespace {
   throw Error::framed(ErrorKind::settings, problem);
 }
 
+// The text of a number that is not finite, as a refusal shows it.
 std::string number_text(float v) {
+  if (std::isfinite(v)) return "";
   return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
 }
 
@@ -64,36 +67,12 @@ GridSettings settings_of(const GridSpec& spec) {
   s.lower_right_lon =
       float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
 
-  const struct {
-    const char* name;
-    float value;
-  } numbers[] = {{"north", spec.north},
-                 {"west", spec.west},
-                 {"dlat", spec.dlat},
-                 {"dlon", spec.dlon},
-                 {"flex", spec.flex}};
-  for (const auto& n : numbers)
-    if (!std::isfinite(n.value))
-      refuse(std::string("The ") + n.name + " argument '" + number_text(n.value) +
-             "' is not a finite number.");
-  if (s.nlat < 1 || s.nlon < 1)
-    refuse("The grid needs at least one latitude line and one longitude line (nlat = " +
-           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").");
-  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
-    refuse("The grid may have at most " + std::to_string(max_grid_lines) +
-           " lines in each direction (nlat = " + std::to_string(s.nlat) +
-           ", nlon = " + std::to_string(s.nlon) + ").");
-  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
-    refuse("The grid's lower-right corner lies beyond the range of the numbers it is held in.");
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
-    refuse("The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
-           std::to_string(s.lower_right_lat) + ", beyond a pole.");
-  if (s.dlat == 0.0f && s.nlat > 1)
-    refuse("A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
-           " latitude lines in one place.");
-  if (s.dlon == 0.0f && s.nlon > 1)
-    refuse("A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
-           " longitude lines in one place.");
+  const std::string problem = settings_problem(s, {{{"north", number_text(spec.north)},
+                                                    {"west", number_text(spec.west)},
+                                                    {"dlat", number_text(spec.dlat)},
+                                                    {"dlon", number_text(spec.dlon)},
+                                                    {"flex", number_text(spec.flex)}}});
+  if (!problem.empty()) refuse(problem);
   return s;
 }
 

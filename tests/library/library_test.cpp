@@ -43,6 +43,7 @@ GridSpec spec_of(const Case& c) {
   spec.rows = std::stoi(c.numbers[4]);
   spec.cols = std::stoi(c.numbers[5]);
   spec.flex = std::stof(c.numbers[6]);
+  spec.exact_positions = false;  // the program's stepping, unless "/g"
   for (const std::string& s : c.switches) {
     if (s == "/b") spec.border = true;
     if (s == "OFF") spec.clamp = false;
@@ -129,6 +130,55 @@ TEST(Library, FailuresCarryTheProgramsText) {
     EXPECT_EQ(e.text(), "\nNot enough points at lat0\n\n");
     EXPECT_TRUE(r.out.ends_with(e.text())) << r.out;
   }
+}
+
+TEST(Library, DataSetNamesThatNameADirectoryAreRefused) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  std::filesystem::create_directory(dir.file("sub"));
+  ContourSet contours;
+  const LatLon points[] = {{1.0f, 0.0f}, {1.0f, 2.0f}};
+  contours.add_line(100, points, 2);
+  const struct {
+    std::string name, text;
+  } cases[] = {
+      {"", "The data set name is empty; give a base name for the files, such as 'contours'."},
+      {d + "/", "The data set name '" + d + "/' names a directory, not files: give a base name " +
+                    "for the files in it, such as '" + d + "/contours'."},
+      {d + "/sub", "The data set name '" + d + "/sub' names a directory, not files: give a base " +
+                       "name for the files in it, such as '" + d + "/sub/contours'."},
+      {d + "/sub/..", "The data set name '" + d + "/sub/..' names a directory, not files: give " +
+                          "a base name for the files in it, such as '" + d + "/sub/../contours'."},
+  };
+  for (const auto& c : cases) {
+    try {
+      write_contour_set(c.name, contours);
+      ADD_FAILURE() << "no error for '" << c.name << "'";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::settings);
+      EXPECT_EQ(e.what(), c.text);
+    }
+  }
+  // Nothing was written: no hidden ".bin" and no files beside the directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+  write_contour_set(dir.file("sub/hills"), contours);
+  EXPECT_EQ(read_contour_set(dir.file("sub/hills")).line_count(), 1u);
+}
+
+TEST(Library, PositionsAreExactByDefault) {
+  GridSpec spec;
+  spec.north = 4.9f;
+  spec.west = 0.0f;
+  spec.dlat = spec.dlon = 0.0003f;
+  spec.rows = 20001;
+  spec.cols = 11;
+  EXPECT_TRUE(spec.exact_positions);
+  EXPECT_TRUE(drift_warnings(spec).empty());
+  spec.exact_positions = false;
+  EXPECT_EQ(drift_warnings(spec).size(), 2u);
+  EXPECT_EQ(no_value_warning(nodata, nodata).rfind("no node of the grid got a value", 0), 0u);
+  EXPECT_EQ(no_value_warning(100.0f, nodata), "");
 }
 
 TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {

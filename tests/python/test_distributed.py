@@ -119,7 +119,8 @@ def test_grid_in_many_blocks_is_the_library_grid(client, example, border):
     # 19 row blocks and 22 column blocks; the contour set goes from memory.
     lines, values = example
     g = kd.grid(client, (lines, values), *EXAMPLE_GRID, 0.7, border=border, block=16)
-    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border)
+    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border,
+                            exact_positions=False)
     assert (expected.values == expected.nodata).sum() > 0
     assert (expected.latitude_violations > 0) == border
     same_grid(g, expected)
@@ -142,7 +143,7 @@ def test_failures_are_the_one_machine_runs(client, tmp_path, monkeypatch, exampl
         else:
             grid = grid[:4] + (0, 340)
         with pytest.raises((RuntimeError, ValueError)) as expected:
-            kelvane.grid(lines, values, *grid, **options)
+            kelvane.grid(lines, values, *grid, exact_positions=False, **options)
     with pytest.raises(expected.type) as e:
         kd.grid(client, dataset, *grid, **options)
     assert str(e.value) == str(expected.value)
@@ -156,7 +157,7 @@ def test_readme_example_runs_as_printed(tmp_path, example):
     r = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
                        text=True, env=dict(os.environ))
     assert r.returncode == 0, r.stderr
-    g = kelvane.grid(*example, 49.75, -120.75, 0.01, 0.01, 430, 500)
+    g = kelvane.grid(*example, 49.75, -120.75, 0.01, 0.01, 430, 500, exact_positions=False)
     assert r.stdout.startswith(f"{g!r}\nFILE_TYPE          = ELEVATION_ARRAY\n")
     assert (tmp_path / "hills.d32").read_bytes() == g.values.tobytes()
 
@@ -214,4 +215,4 @@ def test_worker_killed_during_the_latitude_pass(client, example):
         client.run_on_scheduler(lambda dask_scheduler: dask_scheduler.remove_plugin(
             name=KillAtFirstLatitudeLines.name))
     assert killed and remaining > 0, (killed, remaining)
-    same_grid(g, kelvane.grid(lines, values, *grid, border=True))
+    same_grid(g, kelvane.grid(lines, values, *grid, border=True, exact_positions=False))

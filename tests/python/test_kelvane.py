@@ -18,11 +18,11 @@ EXAMPLE_GRID = (49.0, -120.3, 0.05, 0.06, 60, 70)
 
 
 @pytest.mark.parametrize("switches, options, budget", [
-    ([0.5], {}, None),
-    ([1, "/b"], {"flex": 1, "border": True}, None),
+    ([0.5], {"exact_positions": False}, None),
+    ([1, "/b"], {"flex": 1, "border": True, "exact_positions": False}, None),
     ([0.3, "/v", "OFF", "/g"], {"flex": 0.3, "clamp": False, "exact_positions": True}, None),
     # The work files, in chunks of one column: the budget holds one node.
-    ([0.5, "/b"], {"border": True}, "1"),
+    ([0.5, "/b"], {"border": True, "exact_positions": False}, "1"),
 ], ids=["plain", "border", "clamp off, exact positions", "work files"])
 def test_grid_is_the_program_grid(tmp_path, monkeypatch, example, switches, options, budget):
     if budget:
@@ -59,7 +59,8 @@ def test_acceptance_case(case):
     lines, values = kelvane.read_dataset(folder / "data" / args[0])
     north, west, dlat, dlon, rows, cols, flex = args[2:9]
     g = kelvane.grid(lines, values, float(north), float(west), float(dlat), float(dlon),
-                     int(rows), int(cols), float(flex), border="/b" in switches, clamp=clamp)
+                     int(rows), int(cols), float(flex), border="/b" in switches, clamp=clamp,
+                     exact_positions="/g" in switches)
     assert g.values.tobytes() == (folder / "expected" / "out.d32").read_bytes()
     assert g.image.tobytes() == (folder / "expected" / "temp.dat").read_bytes()
     assert (g.longitude_violations, g.latitude_violations, g.nodes_without_value) == (

@@ -12,7 +12,7 @@ namespace kelvane {
 // current one, "$PWD"), where the extensions would make hidden files or
 // files beside the directory, and kelvane's command line would name the
 // directory. Returns false with a message that suggests a name in that
-// directory, example_stem in it.
+// directory, example_stem in it: the library's base_name_problem.
 bool check_base_name(const std::string& name, const std::string& what,
                      const std::string& example_stem, std::string* error);
 

@@ -1,0 +1,31 @@
+// The one refusal of grid settings with which no grid can be made, for the
+// program's command line and for the library's grids.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/grid_settings.h"
+
+namespace kelvane {
+
+// How a refusal names the five numbers (upper_left_lat, upper_left_lon,
+// dlat, dlon, flex) and shows their words: the command line's argument names
+// and words ("lat", "abc"), or the library's field names and the numbers'
+// texts ("north", "nan").
+struct NumberWord {
+  std::string name;
+  std::string word;
+};
+using SettingsWords = std::array<NumberWord, 5>;
+
+// The refusal, or "": a number that is not finite, fewer than one or more
+// than max_grid_lines lines, a lower-right corner beyond float32, latitude
+// lines beyond a pole, a spacing of 0 for more than one line.
+std::string settings_problem(const GridSettings& s, const SettingsWords& words);
+
+// The lines' part of the refusal: fewer than one or more than max_grid_lines
+// lines in a direction, or "".
+std::string lines_problem(const GridSettings& s);
+
+}  // namespace kelvane
