@@ -131,14 +131,13 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   GridMemory held(combined_values.data(), combined_image.data());
   GridSink& combined_sink = relax_iterations > 0 ? static_cast<GridSink&>(held) : out.grid;
   if (relax_iterations <= 0) out.grid.start();
-  CombinedGrid combined =
-      combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, combined_sink);
+  CombinedGrid combined = combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, combined_sink);
   counts.coincided_extrapolations = combined.coincided;
   observer.lap("combination");
   if (relax_iterations > 0) {
     const std::vector<float> relaxed =
-        relax_grid_rows(st, {0, s.nlat}, longitude_border, latitude_border,
-                        combined_values.data(), st.median_segment, relax_iterations);
+        relax_grid_rows(st, {0, s.nlat}, longitude_border, latitude_border, combined_values.data(),
+                        st.median_segment, relax_iterations);
     combined_values = {};
     combined_image = {};
     out.grid.start();

@@ -105,7 +105,7 @@ RelaxNode relax_node(float z0, const LineBand& longitude, const LineBand& latitu
   }
   const double v2 = median_segment * median_segment;
   const double d2 = double(distance) * distance;
-  const float weight = float(1200.0 / (v2 * v2 * (1.0 + d2 * d2)));
+  const float weight = float(relax_data_weight / (v2 * v2 * (1.0 + d2 * d2)));
   return {z0, low, high, weight};
 }
 
@@ -125,12 +125,18 @@ int64_t relax_halo_rows(int iterations) {
 
 namespace {
 
-// The grid of one relaxation: which nodes take part, and the step size of
-// each.
+// The differences a node takes part in, as bits: the three along its row
+// centred at columns c - 1, c, c + 1, the three along its column centred at
+// rows r - 1, r, r + 1, and the four mixed ones whose squares have their
+// upper-left corner at (r - 1, c - 1), (r - 1, c), (r, c - 1) and (r, c).
+constexpr uint16_t row_terms = 0x7, column_terms = 0x38, mixed_terms = 0x3c0;
+constexpr uint16_t all_terms = row_terms | column_terms | mixed_terms;
+
 struct RelaxGrid {
   const RelaxNode* nodes;
   int64_t rows, cols;
   std::vector<uint8_t> valid;
+  std::vector<uint16_t> terms;
   std::vector<float> step_scale;  // P_i
 
   bool ok(int64_t r, int64_t c) const {
@@ -138,55 +144,72 @@ struct RelaxGrid {
   }
 };
 
+uint16_t terms_at(const RelaxGrid& g, int64_t r, int64_t c) {
+  uint16_t bits = 0, bit = 1;
+  for (int64_t q = c - 1; q <= c + 1; ++q, bit <<= 1)
+    if (g.ok(r, q - 1) && g.ok(r, q) && g.ok(r, q + 1)) bits |= bit;
+  for (int64_t q = r - 1; q <= r + 1; ++q, bit <<= 1)
+    if (g.ok(q - 1, c) && g.ok(q, c) && g.ok(q + 1, c)) bits |= bit;
+  for (int64_t r0 = r - 1; r0 <= r; ++r0)
+    for (int64_t c0 = c - 1; c0 <= c; ++c0, bit <<= 1)
+      if (g.ok(r0, c0) && g.ok(r0, c0 + 1) && g.ok(r0 + 1, c0) && g.ok(r0 + 1, c0 + 1)) bits |= bit;
+  return bits;
+}
+
+// P at a node: its weight and, for every difference it takes part in, the
+// difference's weight times the size of its coefficient there times the sum
+// of its coefficients' sizes: 8 as the centre of a second difference, 4 at
+// its end, 8 in a mixed one (weight 2); 64 inside the grid.
+float step_scale_of(float weight, uint16_t terms) {
+  static constexpr float parts[10] = {4, 8, 4, 4, 8, 4, 8, 8, 8, 8};
+  float p = weight;
+  for (int k = 0; k < 10; ++k)
+    if (terms & (1u << k)) p += parts[k];
+  return p;
+}
+
 float clip(float v, const RelaxNode& n) {
   return std::min(std::max(v, n.low), n.high);
 }
 
-// P at node (r, c): its weight and, for every difference it takes part in,
-// the difference's weight times its coefficient there times the sum of its
-// coefficients' sizes.
-float step_scale_at(const RelaxGrid& g, int64_t r, int64_t c) {
-  float p = g.nodes[size_t(r * g.cols + c)].weight;
-  for (int64_t q = c - 1; q <= c + 1; ++q)
-    if (g.ok(r, q - 1) && g.ok(r, q) && g.ok(r, q + 1)) p += q == c ? 8.0f : 4.0f;
-  for (int64_t q = r - 1; q <= r + 1; ++q)
-    if (g.ok(q - 1, c) && g.ok(q, c) && g.ok(q + 1, c)) p += q == r ? 8.0f : 4.0f;
-  for (int64_t r0 = r - 1; r0 <= r; ++r0)
-    for (int64_t c0 = c - 1; c0 <= c; ++c0)
-      if (g.ok(r0, c0) && g.ok(r0, c0 + 1) && g.ok(r0 + 1, c0) && g.ok(r0 + 1, c0 + 1)) p += 8.0f;
-  return p;
+// The half-gradient of the energy at node i, evaluated at y, in a fixed
+// order: the data term, the differences along the row, along the column, and
+// the mixed ones. Both forms give the same bits for a node that takes part in
+// every difference; the second one skips the checks.
+float half_gradient(const RelaxNode& n, const float* y, size_t i, int64_t w, uint16_t terms) {
+  const float* at = y + i;
+  float sum = n.weight * (at[0] - n.z0);
+  // Along the row: centred at c - 1 (an end), c (the centre), c + 1.
+  if (terms & 0x1) sum += 1.0f * (at[-2] - 2.0f * at[-1] + at[0]);
+  if (terms & 0x2) sum += -2.0f * (at[-1] - 2.0f * at[0] + at[1]);
+  if (terms & 0x4) sum += 1.0f * (at[0] - 2.0f * at[1] + at[2]);
+  // Along the column.
+  if (terms & 0x8) sum += 1.0f * (at[-2 * w] - 2.0f * at[-w] + at[0]);
+  if (terms & 0x10) sum += -2.0f * (at[-w] - 2.0f * at[0] + at[w]);
+  if (terms & 0x20) sum += 1.0f * (at[0] - 2.0f * at[w] + at[2 * w]);
+  // The mixed differences y[k] - y[k + 1] - y[k + w] + y[k + w + 1] of the
+  // squares at k = i - w - 1, i - w, i - 1, i: the node is their lower-right,
+  // lower-left, upper-right and upper-left corner.
+  if (terms & 0x40) sum += 2.0f * (at[-w - 1] - at[-w] - at[-1] + at[0]);
+  if (terms & 0x80) sum += -2.0f * (at[-w] - at[-w + 1] - at[0] + at[1]);
+  if (terms & 0x100) sum += -2.0f * (at[-1] - at[0] - at[w - 1] + at[w]);
+  if (terms & 0x200) sum += 2.0f * (at[0] - at[1] - at[w] + at[w + 1]);
+  return sum;
 }
 
-// The half-gradient of the energy at node (r, c), evaluated at y, in a fixed
-// order: the data term, the differences along the row, along the column, and
-// the mixed ones.
-float half_gradient(const RelaxGrid& g, const float* y, int64_t r, int64_t c) {
-  const int64_t w = g.cols;
-  const size_t i = size_t(r * w + c);
-  const RelaxNode& n = g.nodes[i];
-  float sum = n.weight * (y[i] - n.z0);
-  for (int64_t q = c - 1; q <= c + 1; ++q)
-    if (g.ok(r, q - 1) && g.ok(r, q) && g.ok(r, q + 1)) {
-      const size_t k = size_t(r * w + q);
-      const float t = y[k - 1] - 2.0f * y[k] + y[k + 1];
-      sum += (q == c ? -2.0f : 1.0f) * t;
-    }
-  for (int64_t q = r - 1; q <= r + 1; ++q)
-    if (g.ok(q - 1, c) && g.ok(q, c) && g.ok(q + 1, c)) {
-      const size_t k = size_t(q * w + c);
-      const float t = y[k - size_t(w)] - 2.0f * y[k] + y[k + size_t(w)];
-      sum += (q == r ? -2.0f : 1.0f) * t;
-    }
-  for (int64_t r0 = r - 1; r0 <= r; ++r0)
-    for (int64_t c0 = c - 1; c0 <= c; ++c0)
-      if (g.ok(r0, c0) && g.ok(r0, c0 + 1) && g.ok(r0 + 1, c0) && g.ok(r0 + 1, c0 + 1)) {
-        const size_t k = size_t(r0 * w + c0);
-        const float m = y[k] - y[k + 1] - y[k + size_t(w)] + y[k + size_t(w) + 1];
-        // The node's coefficient in the mixed difference: + at the corners
-        // of one diagonal, - at those of the other.
-        const float a = (r0 == r) == (c0 == c) ? 2.0f : -2.0f;
-        sum += a * m;
-      }
+float half_gradient_inside(const RelaxNode& n, const float* y, size_t i, int64_t w) {
+  const float* at = y + i;
+  float sum = n.weight * (at[0] - n.z0);
+  sum += 1.0f * (at[-2] - 2.0f * at[-1] + at[0]);
+  sum += -2.0f * (at[-1] - 2.0f * at[0] + at[1]);
+  sum += 1.0f * (at[0] - 2.0f * at[1] + at[2]);
+  sum += 1.0f * (at[-2 * w] - 2.0f * at[-w] + at[0]);
+  sum += -2.0f * (at[-w] - 2.0f * at[0] + at[w]);
+  sum += 1.0f * (at[0] - 2.0f * at[w] + at[2 * w]);
+  sum += 2.0f * (at[-w - 1] - at[-w] - at[-1] + at[0]);
+  sum += -2.0f * (at[-w] - at[-w + 1] - at[0] + at[1]);
+  sum += -2.0f * (at[-1] - at[0] - at[w - 1] + at[w]);
+  sum += 2.0f * (at[0] - at[1] - at[w] + at[w + 1]);
   return sum;
 }
 
@@ -195,7 +218,12 @@ float half_gradient(const RelaxGrid& g, const float* y, int64_t r, int64_t c) {
 std::vector<float> relax_rows(const RelaxNode* nodes, int64_t rows, int64_t cols, int iterations,
                               int threads) {
   const size_t count = size_t(rows) * size_t(cols);
-  RelaxGrid g{nodes, rows, cols, std::vector<uint8_t>(count), std::vector<float>(count)};
+  RelaxGrid g{nodes,
+              rows,
+              cols,
+              std::vector<uint8_t>(count),
+              std::vector<uint16_t>(count),
+              std::vector<float>(count)};
   for (size_t i = 0; i < count; ++i) g.valid[i] = nodes[i].z0 != MISSING_DATA_VALUE;
   std::vector<float> z(count), previous(count), y(count);
   // Every node is computed on its own, so the nodes are shared out in runs
@@ -210,26 +238,34 @@ std::vector<float> relax_rows(const RelaxNode* nodes, int64_t rows, int64_t cols
     });
   };
   each_node([&](size_t i, int64_t r, int64_t c) {
-    g.step_scale[i] = g.valid[i] ? step_scale_at(g, r, c) : 0.0f;
+    g.terms[i] = g.valid[i] ? terms_at(g, r, c) : 0;
+    g.step_scale[i] = g.valid[i] ? step_scale_of(nodes[i].weight, g.terms[i]) : 0.0f;
     z[i] = g.valid[i] ? clip(nodes[i].z0, nodes[i]) : nodes[i].z0;
     previous[i] = z[i];
   });
+  const int64_t w = cols;
   double t = 1.0;
   for (int k = 0; k < iterations; ++k) {
     const double t_next = (1.0 + std::sqrt(1.0 + 4.0 * t * t)) / 2.0;
     const float momentum = float((t - 1.0) / t_next);
-    each_node([&](size_t i, int64_t, int64_t) {
-      y[i] = g.valid[i] ? z[i] + momentum * (z[i] - previous[i]) : z[i];
+    run_in_parallel(int64_t(count), threads, [&](int64_t begin, int64_t end, int) {
+      for (size_t i = size_t(begin); i < size_t(end); ++i)
+        y[i] = g.valid[i] ? z[i] + momentum * (z[i] - previous[i]) : z[i];
     });
     // previous (z^(k-1)) is not needed once y is known: it takes z^(k+1).
-    each_node([&](size_t i, int64_t r, int64_t c) {
-      if (!g.valid[i]) {
-        previous[i] = z[i];
-        return;
+    run_in_parallel(int64_t(count), threads, [&](int64_t begin, int64_t end, int) {
+      for (size_t i = size_t(begin); i < size_t(end); ++i) {
+        const uint16_t terms = g.terms[i];
+        if (!g.valid[i]) {
+          previous[i] = z[i];
+          continue;
+        }
+        const float p = g.step_scale[i];
+        const float gradient = terms == all_terms ? half_gradient_inside(nodes[i], y.data(), i, w)
+                                                  : half_gradient(nodes[i], y.data(), i, w, terms);
+        const float v = p > 0.0f ? y[i] - gradient / p : y[i];
+        previous[i] = clip(v, nodes[i]);
       }
-      const float p = g.step_scale[i];
-      const float v = p > 0.0f ? y[i] - half_gradient(g, y.data(), r, c) / p : y[i];
-      previous[i] = clip(v, nodes[i]);
     });
     z.swap(previous);
     t = t_next;

@@ -17,9 +17,12 @@
 // either of its lines, in node spacings (metric: distances along a latitude
 // line times the cosine of its latitude), times 3 in an interval between
 // equal values. V is the median length of the contour segments in node
-// spacings. The node's data weight is c = 1200 / (V^4 (1 + D^4)): a node near
-// a crossing keeps the value the passes gave it, one far from every crossing
-// is free within its band.
+// spacings. The node's data weight is c = 3 / (V^4 (1 + D^4)): a node near a
+// crossing leans to the value the passes gave it, one far from every crossing
+// is free within its band. (Measured against the truth of real contour sets,
+// bench/relax, a weight of 3 beats heavier ones such as 1200 on both the
+// error and the error of the slopes: the bands already hold the nodes near
+// the crossings.)
 //
 // Energy. With z0 the combined grid,
 //   E(z) = sum c_i (z_i - z0_i)^2 + sum (z[r][c-1] - 2 z[r][c] + z[r][c+1])^2
@@ -47,8 +50,8 @@
 
 namespace kelvane {
 
-// Steps of the relaxation when none are asked for.
-constexpr int default_relax_iterations = 200;
+// The scale of the data weight.
+constexpr double relax_data_weight = 3.0;
 
 // The band and distance of one node along one grid line. A node outside the
 // line's crossings (or on a line of fewer than three) has none: distance < 0.

@@ -20,8 +20,7 @@ template <typename F>
 void each_line(PipelineState& st, int64_t lines, const F& f) {
   constexpr int64_t part_unit = 4096;  // run_in_parallel's smallest part
   run_in_parallel(lines * part_unit, st.threads, [&](int64_t begin, int64_t end, int worker) {
-    for (int64_t i = begin / part_unit; i < end / part_unit; ++i)
-      f(i, st.scratch[size_t(worker)]);
+    for (int64_t i = begin / part_unit; i < end / part_unit; ++i) f(i, st.scratch[size_t(worker)]);
   });
 }
 
@@ -96,9 +95,9 @@ std::vector<float> relax_grid_rows(PipelineState& st, LineRange rows,
     bands_of_line(st, LineKind::latitude_line, g, r, latitude_border.entries_of(r), st.longitudes,
                   h / std::cos(double(g) * degree), scratch, bands.data());
     for (int64_t c = 0; c < cols; ++c)
-      nodes[size_t(k * cols + c)] = relax_node(combined[size_t(k * cols + c)],
-                                               longitude_bands[size_t(c * count + k)],
-                                               bands[size_t(c)], median_segment);
+      nodes[size_t(k * cols + c)] =
+          relax_node(combined[size_t(k * cols + c)], longitude_bands[size_t(c * count + k)],
+                     bands[size_t(c)], median_segment);
   });
   longitude_bands = {};
   return relax_rows(nodes.data(), count, cols, iterations, st.threads);

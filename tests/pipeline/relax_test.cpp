@@ -75,8 +75,8 @@ TEST(RelaxBands, TheNodesBandMeetsBothLinesOrTakesTheirUnion) {
     EXPECT_EQ(n.low, c.low);
     EXPECT_EQ(n.high, c.high);
   }
-  // The weight falls with the nearer line's distance: 1200 / (V^4 (1 + D^4)).
-  EXPECT_FLOAT_EQ(relax_node(17.0f, {10, 20, 1}, {15, 30, 3}, 2.0).weight, 1200.0f / (16 * 2));
+  // The weight falls with the nearer line's distance: 3 / (V^4 (1 + D^4)).
+  EXPECT_FLOAT_EQ(relax_node(17.0f, {10, 20, 1}, {15, 30, 3}, 2.0).weight, 3.0f / (16 * 2));
   // Neither line bounds the node, or it has no value: it keeps its value.
   const RelaxNode kept = relax_node(17.0f, none, none, 2.0);
   EXPECT_EQ(kept.low, 17.0f);
