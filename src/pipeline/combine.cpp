@@ -113,9 +113,9 @@ CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitud
   return result;
 }
 
-CombinedGrid write_grid_values(PipelineState& st, const float* values, GridSink& out) {
+CombinedGrid write_grid_values(PipelineState& st, const float* values, size_t nodes,
+                               GridSink& out) {
   const GridSettings& s = st.s;
-  const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
   const float range = float(double(s.max_z) - double(s.min_z));
   std::vector<uint8_t> image(std::min(nodes, combination_block_nodes));
   CombinedRange grid_range;

@@ -43,10 +43,10 @@ struct CombinedGrid {
 CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
                           PassStore& latitude, GridSink& out);
 
-// Writes the whole grid's values (nlat x nlon, row-major) into out with
-// their image bytes, in blocks of rows, and ends out; returns their range as
-// the combination finds it (coincided is not counted).
-CombinedGrid write_grid_values(PipelineState& st, const float* values, GridSink& out);
+// Writes `nodes` values of the grid (whole rows, row-major) into out with
+// their image bytes, in blocks, and ends out; returns their range as the
+// combination finds it (coincided is not counted).
+CombinedGrid write_grid_values(PipelineState& st, const float* values, size_t nodes, GridSink& out);
 
 // Adds the combination of the next block of rows to that of the rows before
 // it: the counts add up and the range is the one a scan of all the rows in

@@ -141,7 +141,7 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
     combined_values = {};
     combined_image = {};
     out.grid.start();
-    const CombinedGrid range = write_grid_values(st, relaxed.data(), out.grid);
+    const CombinedGrid range = write_grid_values(st, relaxed.data(), relaxed.size(), out.grid);
     combined.max_z = range.max_z;
     combined.min_z = range.min_z;
     observer.lap("relaxation");
