@@ -3,6 +3,7 @@ a window of its halo, puts together the whole run's grid."""
 import numpy as np
 
 import kelvane
+from conftest import EXAMPLE, run_program
 from test_kelvane import EXAMPLE_GRID
 
 
@@ -28,3 +29,17 @@ def test_relaxed_blocks_with_their_halo_are_the_whole_run(example):
     # Without relax the grid is the combination's.
     plain = kelvane.Gridding(lines, values, *EXAMPLE_GRID, border=True).run()
     assert plain.values.tobytes() == combined.tobytes()
+
+
+def test_program_relaxes_to_the_same_bytes_at_any_thread_count_and_on_both_roads(
+        tmp_path, monkeypatch):
+    grid = (49.0, -120.3, 0.02, 0.02, 148, 208, 0.5, "/b", "/r", "20")
+    outputs = []
+    for threads, budget in (("1", None), ("8", None), ("3", "1")):
+        monkeypatch.setenv("KELVANE_THREADS", threads)
+        if budget:
+            monkeypatch.setenv("KELVANE_MEMORY_BUDGET", budget)
+        d = tmp_path / f"t{threads}"
+        d.mkdir()
+        outputs.append(run_program(d, EXAMPLE, list(grid)))
+    assert outputs[0] == outputs[1] == outputs[2]
