@@ -30,7 +30,8 @@ void bands_of_line(PipelineState& st, LineKind kind, float g, int64_t index,
                    LineScratch& scratch, LineBand* out) {
   int found = 0;
   const int n = line_crossings(st.lines, kind, g, border, scratch, &found);
-  if (n == too_many_crossings) raise_line_failure(LineFailure::too_many_hits, kind, g, index, st.lines.max_crossings);
+  if (n == too_many_crossings)
+    raise_line_failure(LineFailure::too_many_hits, kind, g, index, st.lines.max_crossings);
   line_bands(scratch.crossings.positions.data(), scratch.crossings.values.data(), n, along.data(),
              along.size(), spacing, st.lines.tolerance, out);
 }
