@@ -435,9 +435,12 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
   return {c.coincided, c.max_z, c.min_z};
 }
 
-int64_t Gridding::relax_halo() const {
-  const int steps = impl_->options.relax_iterations;
+int64_t relax_halo(int steps) {
   return steps > 0 ? relax_halo_rows(steps) : 0;
+}
+
+int64_t Gridding::relax_halo() const {
+  return kelvane::relax_halo(impl_->options.relax_iterations);
 }
 
 CombinedRows Gridding::relax_rows(int64_t window_first, int64_t window_end, const float* combined,
@@ -502,6 +505,10 @@ std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, in
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
                        int32_t nodes_without_value) {
   return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
+}
+
+std::string relaxation_report(int steps) {
+  return relaxation_report_text(steps);
 }
 
 }  // namespace kelvane
