@@ -177,7 +177,7 @@ std::vector<std::string> argument_warnings(const Arguments& args, const GridSett
       warnings.push_back(quoted + " has characters after its number ('" + shown(end) +
                          "'); they are passed over");
   }
-  if (std::isfinite(s.flex) && (s.flex < 0.0f || s.flex > 1.0f))
+  if (flexibility_outside_range(s.flex))
     warnings.push_back("the flex argument '" + shown(args[8]) + "' lies outside 0 to 1");
   // Positions that cannot tell the lines apart.
   const struct {
@@ -236,17 +236,6 @@ void print_settings_summary(const GridSettings& s, const GridOptions& values) {
   std::printf("Number of Lat Lines = %d\n", int(s.nlat));
   std::printf("Number of Lon Lines = %d\n", int(s.nlon));
   std::printf("        Flexibility = %0.6g\n", double(s.flex));
-}
-
-std::string grid_settings_problem(const GridSettings& s) {
-  if (s.nlat < 1 || s.nlon < 1)
-    return "The grid needs at least one latitude line and one longitude line (nlat = " +
-           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").";
-  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
-    return "The grid may have at most " + std::to_string(max_grid_lines) +
-           " lines in each direction (nlat = " + std::to_string(s.nlat) +
-           ", nlon = " + std::to_string(s.nlon) + ").";
-  return "";
 }
 
 void print_z_range(const GridSettings& s) {

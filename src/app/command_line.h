@@ -55,10 +55,6 @@ void print_settings_summary(const GridSettings& s, const GridOptions& values);
 std::vector<std::string> argument_warnings(const Arguments& args, const GridSettings& s,
                                            bool exact_positions);
 
-// A refusal message for settings that cannot make a grid, or "" when the
-// grid can be made.
-std::string grid_settings_problem(const GridSettings& s);
-
 // The range line of the summary, once max_z and min_z are known.
 void print_z_range(const GridSettings& s);
 

@@ -74,35 +74,11 @@ std::string names_problem(const GridOptions& values) {
 }  // namespace
 
 std::string settings_problem(const Arguments& args, const GridSettings& s) {
-  const struct {
-    const char* name;
-    float value;
-    size_t argument;
-  } numbers[] = {{"lat", s.upper_left_lat, 2},
-                 {"lon", s.upper_left_lon, 3},
-                 {"dlat", s.dlat, 4},
-                 {"dlon", s.dlon, 5},
-                 {"flex", s.flex, 8}};
-  for (const auto& n : numbers)
-    if (!std::isfinite(n.value))
-      return std::string("The ") + n.name + " argument '" + args[n.argument] +
-             "' is not a finite number.";
-  const std::string lines = grid_settings_problem(s);
-  if (!lines.empty()) return lines;
-  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
-    return "The grid's lower-right corner lies beyond the range of the numbers it is held in.";
-  // Beyond a pole the cosine that weighs the latitude lines turns negative,
-  // and with it the test that tells a node without value.
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
-    return "The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
-           std::to_string(s.lower_right_lat) + ", beyond a pole.";
-  if (s.dlat == 0.0f && s.nlat > 1)
-    return "A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
-           " latitude lines in one place.";
-  if (s.dlon == 0.0f && s.nlon > 1)
-    return "A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
-           " longitude lines in one place.";
-  return "";
+  return settings_problem(s, {{"lat", s.upper_left_lat, args[2]},
+                              {"lon", s.upper_left_lon, args[3]},
+                              {"dlat", s.dlat, args[4]},
+                              {"dlon", s.dlon, args[5]},
+                              {"flex", s.flex, args[8]}});
 }
 
 std::string output_problem(const GridOptions& values) {

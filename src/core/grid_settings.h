@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvane {
 
@@ -32,6 +33,28 @@ struct GridSettings {
 // the Z range is left for the attribute scan.
 GridSettings make_grid_settings(float upper_left_lat, float upper_left_lon, float dlat, float dlon,
                                 int32_t nlat, int32_t nlon, float flex);
+
+// One of the grid's numbers as a refusal names it: its name ("lat" on the
+// command line, "north" in the library), its value and the word it came from.
+struct NamedNumber {
+  const char* name;
+  float value;
+  std::string word;
+};
+
+// The refusal of a grid without lines or with too many, or "".
+std::string grid_settings_problem(const GridSettings& s);
+
+// The first reason why settings s cannot make a grid, or "", with one set of
+// messages for every way in: a number (of `numbers`) that is not finite, the
+// lines (grid_settings_problem), a lower-right corner beyond the range of
+// float32, latitude lines beyond a pole, a spacing of 0 with several lines.
+std::string settings_problem(const GridSettings& s, const std::vector<NamedNumber>& numbers);
+
+// A flexibility outside 0 to 1: the program warns of it and goes on, the
+// library refuses it (flexibility_problem, the same words).
+bool flexibility_outside_range(float flex);
+std::string flexibility_problem(const std::string& word);
 
 // The ten-digit degree-to-radian factor used for every cosine of the run.
 constexpr double degree_to_radian = 0.01745329251;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -43,56 +44,28 @@ namespace {
   throw Error::framed(ErrorKind::settings, problem);
 }
 
+// A number as a refusal shows it: "nan", "inf", "-inf", or its shortest
+// decimal form.
 std::string number_text(float v) {
-  return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
 }
 
 // The grid's settings from the description, refused as the program refuses
-// them.
+// them; a flexibility outside 0 to 1, of which the program only warns, is
+// refused as well.
 GridSettings settings_of(const GridSpec& spec) {
-  GridSettings s;
-  s.upper_left_lat = spec.north;
-  s.upper_left_lon = spec.west;
-  s.dlat = spec.dlat;
-  s.dlon = spec.dlon;
-  s.nlat = spec.rows;
-  s.nlon = spec.cols;
-  s.flex = spec.flex;
-  s.lower_right_lat =
-      float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
-  s.lower_right_lon =
-      float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
-
-  const struct {
-    const char* name;
-    float value;
-  } numbers[] = {{"north", spec.north},
-                 {"west", spec.west},
-                 {"dlat", spec.dlat},
-                 {"dlon", spec.dlon},
-                 {"flex", spec.flex}};
-  for (const auto& n : numbers)
-    if (!std::isfinite(n.value))
-      refuse(std::string("The ") + n.name + " argument '" + number_text(n.value) +
-             "' is not a finite number.");
-  if (s.nlat < 1 || s.nlon < 1)
-    refuse("The grid needs at least one latitude line and one longitude line (nlat = " +
-           std::to_string(s.nlat) + ", nlon = " + std::to_string(s.nlon) + ").");
-  if (s.nlat > max_grid_lines || s.nlon > max_grid_lines)
-    refuse("The grid may have at most " + std::to_string(max_grid_lines) +
-           " lines in each direction (nlat = " + std::to_string(s.nlat) +
-           ", nlon = " + std::to_string(s.nlon) + ").");
-  if (!std::isfinite(s.lower_right_lat) || !std::isfinite(s.lower_right_lon))
-    refuse("The grid's lower-right corner lies beyond the range of the numbers it is held in.");
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
-    refuse("The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
-           std::to_string(s.lower_right_lat) + ", beyond a pole.");
-  if (s.dlat == 0.0f && s.nlat > 1)
-    refuse("A latitude spacing of 0 puts all " + std::to_string(s.nlat) +
-           " latitude lines in one place.");
-  if (s.dlon == 0.0f && s.nlon > 1)
-    refuse("A longitude spacing of 0 puts all " + std::to_string(s.nlon) +
-           " longitude lines in one place.");
+  const GridSettings s = make_grid_settings(spec.north, spec.west, spec.dlat, spec.dlon, spec.rows,
+                                            spec.cols, spec.flex);
+  const std::string problem = settings_problem(s, {{"north", spec.north, number_text(spec.north)},
+                                                   {"west", spec.west, number_text(spec.west)},
+                                                   {"dlat", spec.dlat, number_text(spec.dlat)},
+                                                   {"dlon", spec.dlon, number_text(spec.dlon)},
+                                                   {"flex", spec.flex, number_text(spec.flex)}});
+  if (!problem.empty()) refuse(problem);
+  if (flexibility_outside_range(s.flex)) refuse(flexibility_problem(number_text(s.flex)));
   return s;
 }
 

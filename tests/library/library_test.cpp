@@ -131,6 +131,33 @@ TEST(Library, FailuresCarryTheProgramsText) {
   }
 }
 
+TEST(Library, AFlexibilityOutsideZeroToOneIsRefused) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  const ContourSet contours = read_contour_set(dir.file("hills"));
+  const struct {
+    float flex;
+    const char* refusal;  // "" when the grid is made
+  } flexes[] = {{0.0f, ""},
+                {1.0f, ""},
+                {2.0f, "The flex argument '2' lies outside 0 to 1."},
+                {-0.25f, "The flex argument '-0.25' lies outside 0 to 1."},
+                {1.0000001f, "The flex argument '1.0000001' lies outside 0 to 1."}};
+  for (const auto& f : flexes) {
+    GridSpec spec = spec_of(cases[0]);
+    spec.flex = f.flex;
+    std::string refusal;
+    try {
+      grid(contours, spec);
+      image_label(spec);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::settings);
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, f.refusal) << f.flex;
+  }
+}
+
 TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   TempDir dir, work;
   write_hills(dir.path().string());

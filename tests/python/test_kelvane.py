@@ -118,6 +118,8 @@ LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0
     ({"dlat": math.nan}, "The dlat argument 'nan' is not a finite number."),
     ({"north": 95.0}, "The grid's latitude lines run from 95.000000 to 93.500000, beyond a pole."),
     ({"dlon": 0.0}, "A longitude spacing of 0 puts all 4 longitude lines in one place."),
+    ({"flex": 2.0}, "The flex argument '2' lies outside 0 to 1."),
+    ({"flex": -0.25}, "The flex argument '-0.25' lies outside 0 to 1."),
     ({"rows": 2.5}, "rows must be a whole number, not 2.5"),
     ({"threads": 0}, "threads must be at least 1, not 0"),
     ({"values": [100]}, "values holds 1 contour values for 2 lines"),
