@@ -17,16 +17,20 @@
 // Failures. Every failure is a kelvane::Error (kelvane/error.h): its kind()
 // and, as text(), the message the program prints for the same failure (what()
 // is the same without the line feeds around it). Settings with which no grid
-// can be made are ErrorKind::settings; a run stopped by its progress function
-// is ErrorKind::cancelled.
+// can be made are ErrorKind::settings (a flexibility outside 0 to 1 among
+// them, of which the program only warns); memory the system refuses is
+// ErrorKind::resources, out_of_memory(); a run stopped by its progress
+// function is ErrorKind::cancelled.
 //
 // Memory. A run computes in memory when its two passes (16 bytes per node)
 // fit the memory budget (GridSpec::memory_budget; by default the variable
 // KELVANE_MEMORY_BUDGET in bytes, else half of the machine's memory).
 // Otherwise the passes go through two work files in a private directory that
-// the run makes (under GridSpec::work_directory, else $TMPDIR, else /tmp) and
-// always removes, however it ends. The result itself, 5 bytes per node, is in
-// memory on both roads, and both give the same bytes.
+// the run makes (under GridSpec::work_directory, else $TMPDIR, else /tmp);
+// the files and the directory are unlinked as soon as the files are open, so
+// that no ending of the process, a signal included, leaves them behind. The
+// result itself, 5 bytes per node, is in memory on both roads, and both give
+// the same bytes.
 //
 // A data set read from files is loaded whole and checked as it is read; one
 // whose files disagree is refused with the loader's message. (The program

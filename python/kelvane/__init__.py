@@ -14,8 +14,9 @@ and a longitude in degrees (float32), and values one integer contour value
 per line.
 
 Errors: ValueError for arguments with which no grid can be made (the message
-is the program's refusal), RuntimeError for faults of the data (the program's
-message), kelvane.Cancelled when the progress callable returned False, and
+is the program's refusal), MemoryError when the system has not enough memory
+for the grid ("Not enough memory to make the grid."), RuntimeError for faults
+of the data (the program's message), kelvane.Cancelled when the progress callable returned False, and
 KeyboardInterrupt for Ctrl-C. A stopped run leaves nothing behind.
 
 The computation runs without the GIL, so other Python threads go on, and any

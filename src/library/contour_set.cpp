@@ -6,6 +6,7 @@
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
 #include "kelvane/kelvane.h"
+#include "library/library_errors.h"
 
 namespace kelvane {
 
@@ -23,23 +24,7 @@ LineBox box_of(const LatLon* points, size_t count) {
   return b;
 }
 
-}  // namespace
-
-void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
-  add_line(value, points, count, box_of(points, count));
-}
-
-void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {
-  for (size_t k = 0; k < count; ++k)
-    if (!std::isfinite(points[k].lat) || !std::isfinite(points[k].lon))
-      throw Error(ErrorKind::data_set,
-                  "Contour line " + std::to_string(lines_.size()) +
-                      " has a point whose coordinates are not finite numbers.\n");
-  lines_.push_back({value, box, points_.size(), count});
-  points_.insert(points_.end(), points, points + count);
-}
-
-ContourSet read_contour_set(const std::string& base) {
+ContourSet read_set(const std::string& base) {
   ContourFileSet files;
   open_contour_files(base, files);
   ContourData data;
@@ -59,7 +44,7 @@ ContourSet read_contour_set(const std::string& base) {
   return set;
 }
 
-void write_contour_set(const std::string& base, const ContourSet& contours) {
+void write_set(const std::string& base, const ContourSet& contours) {
   if (contours.line_count() > size_t(max_data_set_lines))
     throw Error(ErrorKind::data_set,
                 "too many contour lines: " + std::to_string(contours.line_count()) +
@@ -78,6 +63,39 @@ void write_contour_set(const std::string& base, const ContourSet& contours) {
   }
   std::string error;
   if (!write_contour_data_set(base, lines, &error)) throw Error(ErrorKind::output, error + "\n");
+}
+
+}  // namespace
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
+  add_line(value, points, count, box_of(points, count));
+}
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {
+  for (size_t k = 0; k < count; ++k)
+    if (!std::isfinite(points[k].lat) || !std::isfinite(points[k].lon))
+      throw Error(ErrorKind::data_set,
+                  "Contour line " + std::to_string(lines_.size()) +
+                      " has a point whose coordinates are not finite numbers.\n");
+  as_library_error([&] {
+    // The set is unchanged when there is no memory for the line.
+    const size_t first = points_.size();
+    points_.insert(points_.end(), points, points + count);
+    try {
+      lines_.push_back({value, box, first, count});
+    } catch (...) {
+      points_.resize(first);
+      throw;
+    }
+  });
+}
+
+ContourSet read_contour_set(const std::string& base) {
+  return as_library_error([&] { return read_set(base); });
+}
+
+void write_contour_set(const std::string& base, const ContourSet& contours) {
+  as_library_error([&] { write_set(base, contours); });
 }
 
 }  // namespace kelvane

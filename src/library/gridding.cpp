@@ -17,6 +17,7 @@
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
+#include "library/library_errors.h"
 #include "library/work_directory.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
@@ -225,19 +226,6 @@ void check_range(const char* what, int64_t first, int64_t end, int64_t lines) {
            " are not a range of the grid's " + std::to_string(lines) + " " + what + ".");
 }
 
-// The stop of a run whose progress function asked for it: the pipeline's own
-// stop (an Error without text) carries the library's message.
-template <typename F>
-auto with_cancel_message(F&& f) {
-  try {
-    return f();
-  } catch (const Error& e) {
-    if (e.kind() == ErrorKind::cancelled && e.text().empty())
-      throw Error::framed(ErrorKind::cancelled, "The run was stopped by its progress function.");
-    throw;
-  }
-}
-
 }  // namespace
 
 void add_rows(CombinedRows& total, const CombinedRows& next) {
@@ -265,17 +253,20 @@ struct Gridding::Impl {
   }
 };
 
-Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
-    : impl_(std::make_unique<Impl>()) {
-  Impl& g = *impl_;
-  g.spec = spec;
-  g.s = settings_of(spec);
-  g.options.attribute_step = scan_values(contours, g.s);
-  g.options.spline_border = spec.border ? 1 : 0;
-  g.options.IsoV = spec.clamp ? 1 : 0;
-  g.options.exact_positions = spec.exact_positions;
-  g.plan = plan_of(g.s, spec);
-  g.index = build_contour_index(data_of(contours), g.plan.threads);
+Gridding::Gridding(const ContourSet& contours, const GridSpec& spec) {
+  impl_ = as_library_error([&] {
+    auto impl = std::make_unique<Impl>();
+    Impl& g = *impl;
+    g.spec = spec;
+    g.s = settings_of(spec);
+    g.options.attribute_step = scan_values(contours, g.s);
+    g.options.spline_border = spec.border ? 1 : 0;
+    g.options.IsoV = spec.clamp ? 1 : 0;
+    g.options.exact_positions = spec.exact_positions;
+    g.plan = plan_of(g.s, spec);
+    g.index = build_contour_index(data_of(contours), g.plan.threads);
+    return impl;
+  });
 }
 
 Gridding::~Gridding() = default;
@@ -293,7 +284,7 @@ float Gridding::data_min_z() const {
 }
 
 GridResult Gridding::run(const Progress& progress) const {
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     const Impl& g = *impl_;
     const GridSettings& s = g.s;
     const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
@@ -325,9 +316,14 @@ GridResult Gridding::run(const Progress& progress) const {
       longitude = &memory->longitude();
       latitude = &memory->latitude();
     } else {
+      // Unlinked as soon as they are open: no ending of the process leaves them.
       work = std::make_unique<WorkDirectory>(g.spec.work_directory);
-      longitude_file = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
-      latitude_file = std::make_unique<PassWorkFile>(work->file(latitude_work_file));
+      const int longitude_fd = work->open_unlinked(longitude_work_file);
+      const int latitude_fd = work->open_unlinked(latitude_work_file);
+      work->remove();
+      longitude_file =
+          std::make_unique<PassWorkFile>(work->file(longitude_work_file), longitude_fd);
+      latitude_file = std::make_unique<PassWorkFile>(work->file(latitude_work_file), latitude_fd);
       longitude = longitude_file.get();
       latitude = latitude_file.get();
     }
@@ -351,20 +347,24 @@ GridResult Gridding::run(const Progress& progress) const {
 
 std::vector<LineEnds> Gridding::longitude_border() const {
   if (!impl_->spec.border) return {};
-  ProgressReport report({}, false);
-  PipelineState st;
-  impl_->start(st, report, 1);
-  BorderFile border{nullptr, {}};
-  return ends_of(border_latitude_edges(st, border));
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    impl_->start(st, report, 1);
+    BorderFile border{nullptr, {}};
+    return ends_of(border_latitude_edges(st, border));
+  });
 }
 
 std::vector<LineEnds> Gridding::latitude_border() const {
   if (!impl_->spec.border) return {};
-  ProgressReport report({}, false);
-  PipelineState st;
-  impl_->start(st, report, 1);
-  BorderFile border{nullptr, {}};
-  return ends_of(border_longitude_edges(st, border));
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    impl_->start(st, report, 1);
+    BorderFile border{nullptr, {}};
+    return ends_of(border_longitude_edges(st, border));
+  });
 }
 
 int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
@@ -372,7 +372,7 @@ int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<
   const Impl& g = *impl_;
   check_range("longitude lines", first, end, g.s.nlon);
   g.check_border(border, g.s.nlon, "longitude lines");
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     ProgressReport report(progress, false);
     PipelineState st;
     g.start(
@@ -391,7 +391,7 @@ int32_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<L
   const Impl& g = *impl_;
   check_range("latitude lines", first, end, g.s.nlat);
   g.check_border(border, g.s.nlat, "latitude lines");
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     ProgressReport report(progress, false);
     PipelineState st;
     g.start(st, report, 1);
@@ -408,14 +408,16 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
                                     uint8_t* image) const {
   const Impl& g = *impl_;
   check_range("rows", first, end, g.s.nlat);
-  ProgressReport report({}, false);
-  PipelineState st;
-  g.start(st, report, 1);
-  const size_t nodes = size_t(end - first) * size_t(g.s.nlon);
-  SampleArray a(longitude, nodes), b(latitude, nodes);
-  GridMemory out(values, image);
-  const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
-  return {c.coincided, c.max_z, c.min_z};
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    g.start(st, report, 1);
+    const size_t nodes = size_t(end - first) * size_t(g.s.nlon);
+    SampleArray a(longitude, nodes), b(latitude, nodes);
+    GridMemory out(values, image);
+    const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
+    return CombinedRows{c.coincided, c.max_z, c.min_z};
+  });
 }
 
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress) {
@@ -424,26 +426,33 @@ GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress
 
 std::string grid_label(const GridSpec& spec, const std::string& input_name,
                        const std::string& output_name, float max_z, float min_z) {
-  GridOptions options;
-  options.input_name = input_name;
-  options.output_name = output_name;
-  return grid_label_text(settings_of(spec), options, max_z, min_z);
+  return as_library_error([&] {
+    GridOptions options;
+    options.input_name = input_name;
+    options.output_name = output_name;
+    return grid_label_text(settings_of(spec), options, max_z, min_z);
+  });
 }
 
 std::string image_label(const GridSpec& spec) {
-  return image_label_text(settings_of(spec));
+  return as_library_error([&] { return image_label_text(settings_of(spec)); });
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
-  // The grid lies beside its .vrt, which names it by its last component.
-  const size_t slash = output_name.find_last_of('/');
-  const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-  return vrt_sidecar_text(settings_of(spec), file + ".d32");
+  return as_library_error([&] {
+    // The grid lies beside its .vrt, which names it by its last component.
+    const size_t slash = output_name.find_last_of('/');
+    const std::string file =
+        slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+    return vrt_sidecar_text(settings_of(spec), file + ".d32");
+  });
 }
 
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
                        int32_t nodes_without_value) {
-  return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
+  return as_library_error([&] {
+    return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
+  });
 }
 
 }  // namespace kelvane

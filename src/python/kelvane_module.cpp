@@ -11,6 +11,8 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -108,15 +110,16 @@ PyObject* text_object(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), py::ssize_t(text.size()), "surrogateescape");
 }
 
-// Raises the Python exception of a library failure: ValueError for settings
-// that cannot make a grid, the exception that stopped a cancelled run (or
-// kelvane.Cancelled), RuntimeError for the rest; the message is the
+// The one translation of a library failure into Python's: sets the
+// exception of kind settings as ValueError, resources (memory the system
+// refused) as MemoryError, a cancelled run as the exception that stopped it
+// (or kelvane.Cancelled), the rest as RuntimeError; the message is the
 // program's, and the attribute `text` the program's output for it, with its
 // line feeds.
-[[noreturn]] void raise(const Error& e, PythonProgress* progress) {
-  if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error())
-    throw py::error_already_set();
+void set_python_error(const Error& e, PythonProgress* progress) {
+  if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
   PyObject* type = e.kind() == ErrorKind::settings    ? PyExc_ValueError
+                   : e.kind() == ErrorKind::resources ? PyExc_MemoryError
                    : e.kind() == ErrorKind::cancelled ? cancelled_type
                                                       : PyExc_RuntimeError;
   PyObject* message = text_object(e.what());
@@ -127,6 +130,10 @@ PyObject* text_object(const std::string& text) {
   Py_XDECREF(exception);
   Py_XDECREF(text);
   Py_XDECREF(message);
+}
+
+[[noreturn]] void raise(const Error& e, PythonProgress* progress) {
+  set_python_error(e, progress);
   throw py::error_already_set();
 }
 
@@ -335,6 +342,17 @@ PYBIND11_MODULE(_kelvane, m) {
   cancelled_type = PyErr_NewException("kelvane.Cancelled", PyExc_RuntimeError, nullptr);
   if (!cancelled_type) throw py::error_already_set();
   m.attr("Cancelled") = py::handle(cancelled_type);
+  // A library failure, or memory that the module's own arrays cannot get,
+  // that reaches the module's edge by another way than raise().
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      set_python_error(out_of_memory(), nullptr);
+    } catch (const Error& e) {
+      set_python_error(e, nullptr);
+    }
+  });
 
   m.def("grid",
         [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,

@@ -166,9 +166,11 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   spec.memory_budget = 1;
   spec.work_directory = work.path().string();
 
-  bool had_directory = false;
+  // The work files are unlinked as soon as they are open: the directory
+  // holds nothing while the run goes on either.
+  bool had_files = false;
   const Progress stop_at_latitudes = [&](double, Stage stage) {
-    had_directory = had_directory || !holds_nothing(work.path());
+    had_files = had_files || !holds_nothing(work.path());
     return stage != Stage::latitude_lines;
   };
   try {
@@ -178,7 +180,7 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
     EXPECT_EQ(e.kind(), ErrorKind::cancelled);
     EXPECT_EQ(e.text(), "\nThe run was stopped by its progress function.\n\n");
   }
-  EXPECT_TRUE(had_directory);
+  EXPECT_FALSE(had_files);
   EXPECT_TRUE(holds_nothing(work.path()));
 
   // A line that crosses latitude 5 5000 times: too many for the latitude pass.

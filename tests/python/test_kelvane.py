@@ -4,6 +4,8 @@ import json
 import math
 import os
 import signal
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -212,7 +214,9 @@ def test_a_false_progress_stops_the_run_and_leaves_nothing(tmp_path, monkeypatch
 
     with pytest.raises(kelvane.Cancelled):
         kelvane.grid(lines, values, *EXAMPLE_GRID, progress=progress)
-    assert seen[-1], "the run had its work directory"
+    # The work files are unlinked as soon as they are open: nothing shows in
+    # the directory while the run goes on either.
+    assert seen and not any(seen)
     assert list(work.iterdir()) == []
 
 
@@ -267,3 +271,24 @@ def test_threads_grid_at_the_same_time(example):
         t.join()
     for a, b in zip(alone, together):
         assert a.tobytes() == b.tobytes()
+
+
+def test_memory_the_system_refuses_is_a_memory_error(tmp_path):
+    # 10^12 nodes under a limit of 2 GiB of address space, in a child.
+    script = """
+import resource, sys
+import numpy as np
+import kelvane
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+lines = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0]])]
+try:
+    kelvane.grid(lines, [100, 200], 5.0, 0.0, 1e-5, 1e-5, 1000000, 1000000)
+except MemoryError as e:
+    print(type(e).__name__, e, repr(e.text))
+"""
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    r = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
+                       timeout=120)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout == ("MemoryError Not enough memory to make the grid. "
+                        "'\\nNot enough memory to make the grid.\\n\\n'\n")
