@@ -31,8 +31,8 @@ include(CMakePackageConfigHelpers)
 install(TARGETS kelvane_shared EXPORT kelvaneTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/kelvane/kelvane.h ${CMAKE_SOURCE_DIR}/include/kelvane/error.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
+file(GLOB KELVANE_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/kelvane/*.h)
+install(FILES ${KELVANE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
 set(KELVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvane)
 install(EXPORT kelvaneTargets NAMESPACE kelvane:: DESTINATION ${KELVANE_CMAKE_DIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/package/kelvaneConfig.cmake.in
@@ -112,5 +112,5 @@ if(BUILD_TESTING)
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} prefix ${KELVANE_INSTALL_TEST_ARGS})
   add_test(NAME debian_package
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} deb ${KELVANE_INSTALL_TEST_ARGS})
-  set_tests_properties(install_prefix debian_package PROPERTIES TIMEOUT 300)
+  set_tests_properties(install_prefix debian_package PROPERTIES TIMEOUT 300 LABELS install)
 endif()

@@ -14,7 +14,7 @@ endif()
 add_test(NAME install_library
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/library_test.py
                  ${KELVANE_LIBRARY_TEST_ARGS})
-set_tests_properties(install_library PROPERTIES TIMEOUT 300)
+set_tests_properties(install_library PROPERTIES TIMEOUT 300 LABELS install)
 
 # kelvane.distributed's tests, on a local Dask cluster of their own, run
 # beside the others.
@@ -29,4 +29,6 @@ if(KELVANE_PYTHON_MODULE)
            COMMAND ${KELVANE_PYTEST} ${CMAKE_SOURCE_DIR}/tests/python/test_distributed.py)
   set_tests_properties(python_module python_distributed PROPERTIES TIMEOUT 600 ENVIRONMENT
     "${KELVANE_PYTEST_ENVIRONMENT}")
+  set_tests_properties(python_module PROPERTIES LABELS python)
+  set_tests_properties(python_distributed PROPERTIES LABELS dask)
 endif()

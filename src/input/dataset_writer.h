@@ -7,22 +7,10 @@
 #include <string>
 #include <vector>
 
+// ContourPoint, ContourLine and the layout's limits.
+#include "kelvane/contour_lines.h"
+
 namespace kelvane {
-
-struct ContourPoint {
-  float lat;
-  float lon;
-};
-
-struct ContourLine {
-  int32_t attribute = 0;  // the line's contour value (Z)
-  std::vector<ContourPoint> points;
-};
-
-// Largest number of lines and of points per line that the file layout holds
-// (both are stored as 16-bit signed counts).
-constexpr int32_t max_data_set_lines = 32767;
-constexpr int32_t max_line_points = 32767;
 
 // Writes the data set. The three files are written under temporary names and
 // replace the earlier files as one unit (core/whole_file.h): either all three

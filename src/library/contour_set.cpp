@@ -5,6 +5,7 @@
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
 #include "kelvane/kelvane.h"
 #include "library/library_errors.h"
 
@@ -96,6 +97,11 @@ ContourSet read_contour_set(const std::string& base) {
 
 void write_contour_set(const std::string& base, const ContourSet& contours) {
   as_library_error([&] { write_set(base, contours); });
+}
+
+bool write_contour_lines(const std::string& base, const std::vector<ContourLine>& lines,
+                         std::string* error) {
+  return as_library_error([&] { return write_contour_data_set(base, lines, error); });
 }
 
 }  // namespace kelvane

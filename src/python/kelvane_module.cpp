@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kelvane/kelvane.h"
+#include "rules_module.h"
 
 namespace py = pybind11;
 using namespace kelvane;
@@ -353,6 +354,7 @@ PYBIND11_MODULE(_kelvane, m) {
       set_python_error(e, nullptr);
     }
   });
+  bind_rules(m);
 
   m.def("grid",
         [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "elevation.h"
-#include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
+#include "kelvane/elevations.h"
 
 namespace kelvane {
 

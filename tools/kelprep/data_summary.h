@@ -8,7 +8,7 @@
 
 #include "contour_reader.h"
 #include "grid_command.h"
-#include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
 
 namespace kelvane {
 

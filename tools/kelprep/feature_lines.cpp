@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "antimeridian.h"
-#include "elevation.h"
+#include "kelvane/contour_lines.h"
+#include "kelvane/elevations.h"
 
 namespace kelvane {
 

@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "antimeridian.h"
-#include "border_fit.h"
 #include "contour_reader.h"
 #include "data_summary.h"
 #include "destination.h"
-#include "edge_crossings.h"
 #include "feature_lines.h"
 #include "grid_command.h"
-#include "input/dataset_writer.h"
+#include "kelvane/border_fit.h"
+#include "kelvane/contour_lines.h"
+#include "kelvane/elevations.h"
 #include "launch.h"
-#include "line_split.h"
 #include "options.h"
 #include "raster_output.h"
 #include "snap_report.h"
@@ -38,12 +36,6 @@ std::string number(double v, const char* format = "%.10g") {
   char buf[40];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
-}
-
-// "-te lon_min lat_min lon_max lat_max" for the extent.
-std::string extent_option(const GeoExtent& e) {
-  return "-te " + number(e.lon_min, "%.9g") + " " + number(e.lat_min, "%.9g") + " " +
-         number(e.lon_max, "%.9g") + " " + number(e.lat_max, "%.9g");
 }
 
 // The warning for elevations that lose decimals.
@@ -71,8 +63,7 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
     return true;
   }
   std::FILE* f = std::fopen(path.c_str(), "w");
-  bool ok =
-      f && std::fprintf(f, "%.*f\n", scale.decimals, 1.0 / decimal_factor(scale.decimals)) > 0;
+  bool ok = f && std::fputs(zscale_text(scale.decimals).c_str(), f) >= 0;
   if (f && std::fclose(f) != 0) ok = false;
   if (!ok) *error = "could not write '" + path + "'";
   return ok;
@@ -127,7 +118,7 @@ int prepare(const KelprepOptions& o) {
   std::string report =
       summary_text(o.read.source, read, summary, long_lines, o.read.z_factor, scale);
 
-  if (o.have_extent && !check_extent_longitudes(o.extent, &error)) {
+  if (o.have_extent && !check_extent_longitudes(o.extent, "kelprep", &error)) {
     if (!o.quiet) std::fputs(report.c_str(), stdout);
     return fail(error);
   }
@@ -136,11 +127,7 @@ int prepare(const KelprepOptions& o) {
     const AntimeridianSides sides = antimeridian_sides(lines);
     if (sides.both) {
       if (!o.quiet) std::fputs(report.c_str(), stdout);
-      return fail(
-          "the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
-          "cannot span it: give -te for the side to grid, " +
-          extent_option(sides.up_to_180) + " or " + extent_option(sides.from_minus_180) +
-          " (the lines of the other side then lie outside the grid)");
+      return fail(both_sides_message(sides, "-te"));
     }
   }
 
@@ -154,20 +141,16 @@ int prepare(const KelprepOptions& o) {
   }
   BorderInset inset;
   if (o.switches.spline_border) {
-    const EdgeCrossings crossings(lines);
-    const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
-                                [&](float lon) { return crossings.at_longitude(lon); }};
     const bool chosen = o.like.empty() && !o.have_extent;
     const std::string remedy =
         o.like.empty() ? "give -te within them, or leave out -border" : "leave out -border";
-    if (!fit_border(counts, chosen, remedy, &grid, &inset, &error)) {
+    if (!fit_border(lines, chosen, "-border", remedy, &grid, &inset, &error)) {
       if (!o.quiet) std::fputs(report.c_str(), stdout);
       return fail(error);
     }
   }
 
-  if (!write_contour_data_set(o.data_set, lines, &error) ||
-      !record_scale(o.data_set, scale, &error))
+  if (!write_contour_lines(o.data_set, lines, &error) || !record_scale(o.data_set, scale, &error))
     return fail(error);
   report += "Wrote data set '" + o.data_set + "': " + o.data_set + ".bin, " + o.data_set +
             ".hdr, " + o.data_set + ".atr" + (scale.decimals ? ", " + o.data_set + ".zscale" : "") +

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "elevation.h"
+#include "kelvane/elevations.h"
 #include "kelvane_version.h"
 
 namespace kelvane {

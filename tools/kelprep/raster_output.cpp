@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "antimeridian.h"
-#include "elevation.h"
 #include "gdal_handles.h"
 #include "hole_fill.h"
+#include "kelvane/contour_lines.h"
+#include "kelvane/elevations.h"
 #include "progress.h"
 
 namespace kelvane {
@@ -362,13 +362,8 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     return false;
   }
   vrt.reset();
-  // Contour value units back to elevations: a division by the power of ten
-  // is the correctly rounded quotient, where a product by 0.1 would not be.
-  if (decimals > 0) {
-    const double f = decimal_factor(decimals);
-    for (float& v : z)
-      if (v != no_data) v = float(double(v) / f);
-  }
+  // Contour value units back to elevations.
+  to_elevation_units(z.data(), z.size(), decimals);
 
   Dataset degrees = memory_raster(w, h, GDT_Float32);
   double gt[6] = {grid.left, grid.dlon, 0.0, grid.top, 0.0, -grid.dlat};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "grid_command.h"
-#include "grid_snap.h"
+#include "kelvane/grid_placement.h"
 
 namespace kelvane {
 

@@ -1,13 +1,12 @@
 // Lines at the antimeridian: cut where they cross it, the data set's sides
 // told apart, and a grid on one side that kelvane fills from the pieces.
-#include "antimeridian.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "data_set_reader.h"
 #include "kelprep_test_support.h"
+#include "kelvane/contour_lines.h"
 #include "ogr_fixtures.h"
 
 using namespace kelvane;

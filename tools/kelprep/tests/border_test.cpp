@@ -2,8 +2,8 @@
 // border needs, and moved inwards where kelprep chose the extent.
 #include <gtest/gtest.h>
 
-#include "border_fit.h"
 #include "kelprep_test_support.h"
+#include "kelvane/border_fit.h"
 #include "ogr_fixtures.h"
 
 using namespace kelvane;

@@ -1,12 +1,11 @@
 // Snapping kelprep's grids so that kelvane's float32 running positions stay
 // where the label puts the nodes, and "/g" where that cannot be done.
-#include "grid_snap.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "grid_command.h"
+#include "kelvane/grid_placement.h"
 #include "snap_report.h"
 
 using namespace kelvane;

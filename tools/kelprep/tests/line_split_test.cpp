@@ -1,7 +1,7 @@
 // Splitting lines that exceed the data set's point count.
-#include "line_split.h"
-
 #include <gtest/gtest.h>
+
+#include "kelvane/contour_lines.h"
 
 using namespace kelvane;
 

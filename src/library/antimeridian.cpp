@@ -1,9 +1,9 @@
-#include "antimeridian.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
+
+#include "kelvane/contour_lines.h"
 
 namespace kelvane {
 
@@ -128,13 +128,42 @@ AntimeridianSides antimeridian_sides(const std::vector<ContourLine>& lines) {
   return sides;
 }
 
-bool check_extent_longitudes(const GeoExtent& extent, std::string* error) {
+namespace {
+
+std::string number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// An extent as the option gives it: "-te lon_min lat_min lon_max lat_max"
+// for a command-line option, "NAME=lon_min,lon_max,lat_min,lat_max
+// [EPSG:4326]" for a named parameter of a processing tool.
+std::string extent_words(const GeoExtent& e, const std::string& option) {
+  if (!option.empty() && option[0] == '-')
+    return option + " " + number(e.lon_min) + " " + number(e.lat_min) + " " + number(e.lon_max) +
+           " " + number(e.lat_max);
+  return option + "=" + number(e.lon_min) + "," + number(e.lon_max) + "," + number(e.lat_min) +
+         "," + number(e.lat_max) + " [EPSG:4326]";
+}
+
+}  // namespace
+
+std::string both_sides_message(const AntimeridianSides& sides, const std::string& option) {
+  return "the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
+         "cannot span it: give " +
+         option + " for the side to grid, " + extent_words(sides.up_to_180, option) + " or " +
+         extent_words(sides.from_minus_180, option) +
+         " (the lines of the other side then lie outside the grid)";
+}
+
+bool check_extent_longitudes(const GeoExtent& extent, const std::string& program,
+                             std::string* error) {
   if (extent.lon_min >= -180.0 && extent.lon_max <= 180.0) return true;
-  char span[80];
-  std::snprintf(span, sizeof span, "%.9g to %.9g", extent.lon_min, extent.lon_max);
-  *error = std::string("the extent's longitudes ") + span +
+  *error = "the extent's longitudes " + number(extent.lon_min) + " to " + number(extent.lon_max) +
            " lie outside -180 to 180: a grid cannot span the antimeridian (longitude 180 = "
-           "-180), and kelprep does not wrap longitudes; give an extent on one side of it";
+           "-180), and " +
+           program + " does not wrap longitudes; give an extent on one side of it";
   return false;
 }
 

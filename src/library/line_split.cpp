@@ -1,7 +1,7 @@
-#include "line_split.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "kelvane/contour_lines.h"
 
 namespace kelvane {
 

@@ -1,7 +1,7 @@
-#include "grid_axis.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "kelvane/grid_placement.h"
 
 namespace kelvane {
 

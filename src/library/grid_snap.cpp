@@ -1,7 +1,7 @@
-#include "grid_snap.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "kelvane/grid_placement.h"
 
 namespace kelvane {
 

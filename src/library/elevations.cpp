@@ -1,9 +1,14 @@
-#include "elevation.h"
+#include "kelvane/elevations.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
+
+#include "kelvane/kelvane.h"
 
 namespace kelvane {
 
@@ -79,6 +84,40 @@ bool elevation_to_attribute(double value, double factor, int32_t* attribute, std
   }
   *attribute = int32_t(rounded);
   return true;
+}
+
+float to_elevation_units(float value, int decimals) {
+  if (decimals <= 0 || value == nodata) return value;
+  const float v = float(double(value) / decimal_factor(decimals));
+  return v == nodata ? std::nextafter(v, 0.0f) : v;
+}
+
+void to_elevation_units(float* values, size_t count, int decimals) {
+  if (decimals <= 0) return;
+  for (size_t i = 0; i < count; ++i) values[i] = to_elevation_units(values[i], decimals);
+}
+
+std::string zscale_text(int decimals) {
+  if (decimals <= 0) return "";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*f\n", decimals, 1.0 / decimal_factor(decimals));
+  return buf;
+}
+
+int zscale_decimals(const std::string& text) {
+  for (int d = 1; d <= max_elevation_decimals; ++d)
+    if (text == zscale_text(d)) return d;
+  return 0;
+}
+
+int data_set_decimals(const std::string& base) {
+  std::ifstream in(base + ".zscale", std::ios::binary);
+  if (!in) return 0;
+  // A recorded factor is a few bytes; anything longer records none.
+  std::string text;
+  char c;
+  while (text.size() < 16 && in.get(c)) text += c;
+  return zscale_decimals(text);
 }
 
 bool parse_number(const std::string& text, double* value) {

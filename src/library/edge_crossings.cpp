@@ -1,11 +1,10 @@
-#include "edge_crossings.h"
-
 #include <algorithm>
 #include <thread>
 
 #include "input/contour_loader.h"
 #include "interp/contour_index.h"
 #include "interp/crossing_list.h"
+#include "kelvane/border_fit.h"
 
 namespace kelvane {
 

@@ -1,4 +1,4 @@
-#include "border_fit.h"
+#include "kelvane/border_fit.h"
 
 #include <cstdio>
 #include <optional>
@@ -38,11 +38,12 @@ struct Lines {
   }
 };
 
-std::string failure(const Lines& l, bool far, const std::string& remedy) {
+std::string failure(const Lines& l, bool far, const std::string& option,
+                    const std::string& remedy) {
   const int32_t i = far ? l.count - 1 : 0;
   const int n = l.crossings(l.at(i));
-  std::string m = std::string("-border: the ") + (far ? l.far_edge : l.near_edge) +
-                  " edge of the grid, " + l.kind + " " + float_argument(l.at(i)) + ", crosses " +
+  std::string m = option + ": the " + (far ? l.far_edge : l.near_edge) + " edge of the grid, " +
+                  l.kind + " " + float_argument(l.at(i)) + ", crosses " +
                   plural(n, "contour line", "contour lines") + "; the spline border needs " +
                   std::to_string(border_crossings_needed) + " on every edge. ";
   const std::optional<int32_t> from_near = l.first_enough(false);
@@ -51,7 +52,7 @@ std::string failure(const Lines& l, bool far, const std::string& remedy) {
     for (int32_t k = 0; k < l.count; ++k) most = std::max(most, l.crossings(l.at(k)));
     return m + "No " + l.kind + " line of the grid crosses " +
            std::to_string(border_crossings_needed) + " or more (at most " + std::to_string(most) +
-           "): leave out -border";
+           "): leave out " + option;
   }
   const int32_t last = l.count - 1 - *l.first_enough(true);
   m += std::string("The ") + l.kind + " lines of the grid that cross " +
@@ -64,6 +65,12 @@ std::string failure(const Lines& l, bool far, const std::string& remedy) {
 
 bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& remedy,
                 ComposedGrid* grid, BorderInset* inset, std::string* error) {
+  return fit_border(counts, may_inset, "-border", remedy, grid, inset, error);
+}
+
+bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error) {
   *inset = BorderInset{};
   for (;;) {
     GridGeometry& k = grid->kelvane;
@@ -83,7 +90,7 @@ bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string&
     const bool far_ok = on_rows ? south : east;
     const std::optional<int32_t> from_near = l.first_enough(false);
     if (!may_inset || !from_near) {
-      *error = failure(l, near_ok, remedy);
+      *error = failure(l, near_ok, option, remedy);
       return false;
     }
     // Move the failing sides of this direction in to the first lines that
@@ -124,6 +131,15 @@ std::string inset_report(const BorderInset& inset) {
   side(inset.east, "column", "columns", "east");
   return "Border:     grid inset by " + sides + ", so that every edge crosses " +
          std::to_string(border_crossings_needed) + " contour lines or more\n";
+}
+
+bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& option,
+                const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
+                std::string* error) {
+  const EdgeCrossings crossings(lines);
+  const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
+                              [&](float lon) { return crossings.at_longitude(lon); }};
+  return fit_border(counts, may_inset, option, remedy, grid, inset, error);
 }
 
 }  // namespace kelvane
