@@ -156,9 +156,9 @@ struct GridResult {
   int32_t cols = 0;
   std::vector<float> values;         // rows x cols, row 0 first: the bytes of <out>.d32
   std::vector<uint8_t> image;        // the 8-bit image over the contour values' range (temp.dat)
-  int32_t longitude_violations = 0;  // nodes outside their isopleth limits, per pass
-  int32_t latitude_violations = 0;
-  int32_t nodes_without_value = 0;  // nodes that neither pass gave a value
+  int64_t longitude_violations = 0;  // nodes outside their isopleth limits, per pass
+  int64_t latitude_violations = 0;
+  int64_t nodes_without_value = 0;  // nodes that neither pass gave a value
   float max_z = nodata;             // the grid's range; nodata when no node has a value
   float min_z = nodata;
   float data_max_z = 0.0f;  // the contour values' range, the scale of the image
@@ -222,7 +222,7 @@ struct LineEnds {
 // What the combination of a block of rows found; add_rows puts blocks
 // together in row order.
 struct CombinedRows {
-  int32_t nodes_without_value = 0;
+  int64_t nodes_without_value = 0;
   float max_z = nodata;  // nodata when no node of the rows has a value
   float min_z = nodata;
 };
@@ -255,12 +255,12 @@ class Gridding {
   // out[r * (end - first) + (i - first)] is the node of row r on line i.
   // border: longitude_border() (ignored without spec.border). Returns the
   // isopleth violations of the lines.
-  int32_t longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+  int64_t longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                           PassSample* out, const Progress& progress = {}) const;
   // Latitude lines first .. end - 1 into out, (end - first) x cols samples:
   // out[(j - first) * cols + c] is the node of column c on line j.
   // border: latitude_border().
-  int32_t latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+  int64_t latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                          PassSample* out, const Progress& progress = {}) const;
   // Rows first .. end - 1 of the grid from both passes' samples of those
   // rows ((end - first) x cols each, in row order) into values and image
@@ -292,7 +292,7 @@ std::string image_label(const GridSpec& spec);
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
 // The warning block the program prints after a run with isopleth violations
 // or nodes without value; "" when all three counts are 0.
-std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
-                       int32_t nodes_without_value);
+std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
+                       int64_t nodes_without_value);
 
 }  // namespace kelvane

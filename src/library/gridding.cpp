@@ -367,7 +367,7 @@ std::vector<LineEnds> Gridding::latitude_border() const {
   });
 }
 
-int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+int64_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                                   PassSample* out, const Progress& progress) const {
   const Impl& g = *impl_;
   check_range("longitude lines", first, end, g.s.nlon);
@@ -379,14 +379,14 @@ int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<
         st, report,
         std::clamp(size_t(g.s.nlat) * size_t(end - first), size_t(1), default_node_buffer_nodes));
     SampleArray store(out);
-    const int32_t violations =
+    const int64_t violations =
         longitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
     report.end();
     return violations;
   });
 }
 
-int32_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+int64_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                                  PassSample* out, const Progress& progress) const {
   const Impl& g = *impl_;
   check_range("latitude lines", first, end, g.s.nlat);
@@ -396,7 +396,7 @@ int32_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<L
     PipelineState st;
     g.start(st, report, 1);
     SampleArray store(out);
-    const int32_t violations =
+    const int64_t violations =
         latitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
     report.end();
     return violations;
@@ -448,8 +448,8 @@ std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
   });
 }
 
-std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
-                       int32_t nodes_without_value) {
+std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
+                       int64_t nodes_without_value) {
   return as_library_error([&] {
     return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
   });

@@ -33,7 +33,7 @@ uint8_t image_byte(float v, float min_z, float range);
 struct CombinedGrid {
   float max_z = MISSING_DATA_VALUE;
   float min_z = MISSING_DATA_VALUE;
-  int32_t coincided = 0;
+  int64_t coincided = 0;
 };
 
 // Combines the grid rows `rows`, read in order from the two passes' stores

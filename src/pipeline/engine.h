@@ -64,9 +64,9 @@ size_t node_buffer_nodes(const GridSettings& s, size_t requested);
 
 // What the passes and the combination counted.
 struct GridCounts {
-  int32_t longitude_violations = 0;
-  int32_t latitude_violations = 0;
-  int32_t coincided_extrapolations = 0;  // nodes that neither pass gave a value
+  int64_t longitude_violations = 0;
+  int64_t latitude_violations = 0;
+  int64_t coincided_extrapolations = 0;  // nodes that neither pass gave a value
   float grid_max_z = MISSING_DATA_VALUE;
   float grid_min_z = MISSING_DATA_VALUE;
 };

@@ -212,7 +212,7 @@ py::tuple rows_tuple(const CombinedRows& c) {
 
 CombinedRows rows_of(const py::tuple& t) {
   if (t.size() != 3) throw py::value_error("a combination's counts are three numbers");
-  return {t[0].cast<int32_t>(), t[1].cast<float>(), t[2].cast<float>()};
+  return {t[0].cast<int64_t>(), t[1].cast<float>(), t[2].cast<float>()};
 }
 
 std::vector<LineEnds> border_of(const py::object& border, size_t lines) {
@@ -297,7 +297,7 @@ class PyGridding {
     PythonProgress p(std::move(progress));
     const int64_t width = std::max<int64_t>(end - first, 0);
     std::vector<PassSample> out(size_t(spec.rows) * size_t(width));
-    const int32_t violations = without_gil(
+    const int64_t violations = without_gil(
         &p, [&] { return gridding_->longitude_lines(first, end, ends, out.data(), p.function()); });
     return py::make_tuple(samples_array(std::move(out), spec.rows, width), violations);
   }
@@ -308,7 +308,7 @@ class PyGridding {
     PythonProgress p(std::move(progress));
     const int64_t height = std::max<int64_t>(end - first, 0);
     std::vector<PassSample> out(size_t(height) * size_t(spec.cols));
-    const int32_t violations = without_gil(
+    const int64_t violations = without_gil(
         &p, [&] { return gridding_->latitude_lines(first, end, ends, out.data(), p.function()); });
     return py::make_tuple(samples_array(std::move(out), height, spec.cols), violations);
   }
@@ -417,7 +417,7 @@ PYBIND11_MODULE(_kelvane, m) {
     return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name); });
   });
   m.def("run_report",
-        [](int32_t longitude_violations, int32_t latitude_violations, int32_t nodes_without_value) {
+        [](int64_t longitude_violations, int64_t latitude_violations, int64_t nodes_without_value) {
           return run_report(longitude_violations, latitude_violations, nodes_without_value);
         });
 

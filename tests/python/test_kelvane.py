@@ -111,6 +111,14 @@ def test_parts_put_together_are_the_whole_run(example):
     assert total == (whole.nodes_without_value, whole.max_z, whole.min_z)
 
 
+def test_counts_add_up_beyond_32_bits():
+    # The blocks of a distributed grid of 10^11 nodes reach these counts.
+    assert kelvane.add_rows((2**31 - 1, 5, 2), (1, 7, 1)) == (2**31, 7.0, 1.0)
+    report = kelvane._kelvane.run_report(2**31, 0, 2**40)
+    assert "contained 2147483648 isopleth violations" in report
+    assert "and 1099511627776 extrapolations coincided" in report
+
+
 LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0]])]
 
 
