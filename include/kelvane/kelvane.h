@@ -39,8 +39,11 @@
 //
 // Threads. Any number of threads may call these functions at once, each with
 // its own arguments; one Gridding may be shared by threads. A run uses
-// GridSpec::threads worker threads of its own, and calls its progress
-// function on the thread that called it.
+// GridSpec::threads worker threads of its own, held at the machine's cores
+// (GridResult::threads and Gridding::threads() tell the count used), and
+// calls its progress function on the thread that called it. The workers are
+// kept for the next run; a run beside another starts workers of its own,
+// which end with it.
 #pragma once
 
 #include <array>
@@ -132,7 +135,7 @@ struct GridSpec {
   bool border = false;           // spline border (the program's /b)
   bool clamp = true;             // hold spline values within the isopleth limits (/v)
   bool exact_positions = false;  // node positions as north - r * dlat, west + c * dlon (/g)
-  int threads = 0;               // worker threads; 0: the machine's cores
+  int threads = 0;               // worker threads, at most the cores; 0: the machine's cores
   uint64_t memory_budget = 0;    // bytes the passes may take in memory; 0: the default
   std::string work_directory;    // where the private work directory goes; "": the default
 };
@@ -167,6 +170,10 @@ struct GridResult {
   // west - dlon / 2, dlon, 0, north + dlat / 2, 0, -dlat.
   std::array<double, 6> geotransform{};
   bool used_work_files = false;  // the passes did not fit the memory budget
+  // The worker threads the run used: GridSpec::threads, held at the
+  // machine's cores (more threads than the machine runs at once only cost
+  // memory); a count lower than the one asked for is the note of the hold.
+  int threads = 0;
 };
 
 // Grids the contour set: the spline border's edges (with spec.border), the
@@ -238,6 +245,7 @@ class Gridding {
   Gridding& operator=(Gridding&&) noexcept;
 
   const GridSpec& spec() const;
+  int threads() const;       // the worker threads of its runs, as GridResult::threads
   float data_max_z() const;  // the contour values' range
   float data_min_z() const;
 

@@ -59,11 +59,13 @@ class GridResult:
                            lower-right order (-a_ullr, outputBounds of
                            gdal.Translate): (west, north, east, south)
     used_work_files        True when the passes went through work files
+    threads                the worker threads the run used: the threads asked
+                           for, held at the machine's cores
     """
 
     __slots__ = ("values", "image", "nodata", "rows", "cols", "longitude_violations",
                  "latitude_violations", "nodes_without_value", "max_z", "min_z", "data_max_z",
-                 "data_min_z", "geotransform", "bounds", "used_work_files")
+                 "data_min_z", "geotransform", "bounds", "used_work_files", "threads")
 
     def __init__(self, fields):
         self.nodata = NODATA
@@ -159,7 +161,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     clamp            hold spline values within the isopleth limits (/v)
     exact_positions  nodes at north - r*dlat, west + c*dlon (/g); by default
                      the positions are stepped as the program steps them
-    threads          worker threads (default: the machine's cores)
+    threads          worker threads (default and at most: the machine's cores)
     progress         progress(fraction, stage) -> False to stop, called on
                      this thread when a stage starts and then about every
                      hundredth or tenth of a second; stage is "border",
@@ -224,6 +226,12 @@ class Gridding:
     @property
     def data_min_z(self):
         return self._g.data_min_z
+
+    @property
+    def threads(self):
+        """The worker threads of its runs: those asked for, held at the
+        machine's cores."""
+        return self._g.threads
 
     def run(self, progress=None):
         return GridResult(self._g.run(_progress(progress)))

@@ -276,6 +276,9 @@ Gridding& Gridding::operator=(Gridding&&) noexcept = default;
 const GridSpec& Gridding::spec() const {
   return impl_->spec;
 }
+int Gridding::threads() const {
+  return impl_->plan.threads;
+}
 float Gridding::data_max_z() const {
   return impl_->s.max_z;
 }
@@ -306,6 +309,7 @@ GridResult Gridding::run(const Progress& progress) const {
     // private directory, in chunks of the columns the budget holds.
     const RunPlan& plan = g.plan;
     result.used_work_files = !plan.passes_in_memory;
+    result.threads = plan.threads;
     std::unique_ptr<MemoryPasses> memory;
     std::unique_ptr<WorkDirectory> work;
     std::unique_ptr<PassStore> longitude_file, latitude_file;

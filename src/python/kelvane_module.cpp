@@ -203,6 +203,7 @@ py::dict result_dict(GridResult&& r) {
   const auto& g = r.geotransform;
   d["geotransform"] = py::make_tuple(g[0], g[1], g[2], g[3], g[4], g[5]);
   d["used_work_files"] = r.used_work_files;
+  d["threads"] = r.threads;
   return d;
 }
 
@@ -276,6 +277,7 @@ class PyGridding {
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
 
+  int threads() const { return gridding_->threads(); }
   float data_max_z() const { return gridding_->data_max_z(); }
   float data_min_z() const { return gridding_->data_min_z(); }
 
@@ -424,6 +426,7 @@ PYBIND11_MODULE(_kelvane, m) {
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
                     float, int32_t, int32_t, float, bool, bool, bool, int>())
+      .def_property_readonly("threads", &PyGridding::threads)
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)
       .def("run", &PyGridding::run)

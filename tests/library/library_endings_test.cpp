@@ -1,14 +1,16 @@
-// The library at the system's limits, in a child process: memory the system
-// refuses comes out as an Error, and a run killed by SIGTERM leaves no work
-// file behind.
+// The library at the system's limits: memory the system refuses comes out as
+// an Error and a run killed by SIGTERM leaves no work file behind (both in a
+// child process), and the threads asked for are held at the machine's cores.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "kelvane/kelvane.h"
 #include "support/data_set.h"
@@ -107,6 +109,32 @@ TEST(LibraryEndings, SigtermLeavesNoWorkFile) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+}
+
+// The threads of the process now.
+size_t process_threads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+TEST(LibraryEndings, ThreadsAreHeldAtTheCores) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  const ContourSet contours = read_contour_set(dir.file("hills"));
+  const GridSpec plain = hills_spec();
+  const GridResult one = grid(contours, plain);
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_EQ(one.threads, cores);
+  GridSpec many = plain;
+  many.threads = 1000;
+  EXPECT_EQ(Gridding(contours, many).threads(), cores);
+  const GridResult held = grid(contours, many);
+  EXPECT_EQ(held.threads, cores);
+  EXPECT_EQ(held.values, one.values);
+  // The process keeps at most the workers of one run beside its own thread.
+  EXPECT_LE(process_threads(), size_t(cores) + 1);
 }
 
 }  // namespace

@@ -260,6 +260,17 @@ def test_ctrl_c_stops_the_run(tmp_path, monkeypatch, example):
     assert list(work.iterdir()) == []
 
 
+def test_threads_are_held_at_the_cores(example):
+    lines, values = example
+    cores = os.cpu_count()
+    assert kelvane.Gridding(lines, values, *EXAMPLE_GRID, threads=1000).threads == cores
+    g = kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1000)
+    assert g.threads == cores
+    assert g.values.tobytes() == kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1).values.tobytes()
+    # At most the workers of one run are kept, beside Python's own threads.
+    assert len(os.listdir("/proc/self/task")) <= cores + threading.active_count()
+
+
 def test_threads_grid_at_the_same_time(example):
     lines, values = example
     settings = [(EXAMPLE_GRID, {}), ((49.0, -120.0, 0.01, 0.01, 300, 400), {"border": True})]
