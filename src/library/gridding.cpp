@@ -113,6 +113,8 @@ RunPlan plan_of(const GridSettings& s, const GridSpec& spec) {
   request.memory_budget =
       spec.memory_budget > 0 ? spec.memory_budget : memory_budget_from_environment();
   request.buffer_within_budget = true;
+  request.private_work_directory = true;
+  request.work_directory = spec.work_directory;
   return plan_run(s, request);
 }
 
@@ -310,26 +312,19 @@ GridResult Gridding::run(const Progress& progress) const {
     const RunPlan& plan = g.plan;
     result.used_work_files = !plan.passes_in_memory;
     result.threads = plan.threads;
-    std::unique_ptr<MemoryPasses> memory;
     std::unique_ptr<WorkDirectory> work;
-    std::unique_ptr<PassStore> longitude_file, latitude_file;
-    PassStore* longitude = nullptr;
-    PassStore* latitude = nullptr;
+    std::unique_ptr<PassStores> stores;
     if (plan.passes_in_memory) {
-      memory = std::make_unique<MemoryPasses>(s);
-      longitude = &memory->longitude();
-      latitude = &memory->latitude();
+      stores = std::make_unique<PassStores>(s);
     } else {
       // Unlinked as soon as they are open: no ending of the process leaves them.
-      work = std::make_unique<WorkDirectory>(g.spec.work_directory);
+      work = std::make_unique<WorkDirectory>(plan.work_directory);
       const int longitude_fd = work->open_unlinked(longitude_work_file);
       const int latitude_fd = work->open_unlinked(latitude_work_file);
       work->remove();
-      longitude_file =
-          std::make_unique<PassWorkFile>(work->file(longitude_work_file), longitude_fd);
-      latitude_file = std::make_unique<PassWorkFile>(work->file(latitude_work_file), latitude_fd);
-      longitude = longitude_file.get();
-      latitude = latitude_file.get();
+      stores = std::make_unique<PassStores>(
+          PassStores::WorkFile{work->file(longitude_work_file), longitude_fd},
+          PassStores::WorkFile{work->file(latitude_work_file), latitude_fd});
     }
 
     ProgressReport report(progress, true);
@@ -337,7 +332,7 @@ GridResult Gridding::run(const Progress& progress) const {
     g.start(st, report, plan.node_buffer_nodes);
     BorderFile border{nullptr, {}};
     GridMemory out(result.values.data(), result.image.data());
-    EngineOutputs outputs{*longitude, *latitude, out, border};
+    EngineOutputs outputs{stores->longitude(), stores->latitude(), out, border};
     const GridCounts counts = run_engine(st, outputs);
     result.longitude_violations = counts.longitude_violations;
     result.latitude_violations = counts.latitude_violations;

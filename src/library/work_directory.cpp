@@ -13,12 +13,7 @@
 
 namespace kelvane {
 
-WorkDirectory::WorkDirectory(const std::string& parent) {
-  std::string where = parent;
-  if (where.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    where = tmp && *tmp ? tmp : "/tmp";
-  }
+WorkDirectory::WorkDirectory(const std::string& where) {
   std::string pattern = where + "/kelvane-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

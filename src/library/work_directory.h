@@ -11,8 +11,8 @@ namespace kelvane {
 
 class WorkDirectory {
  public:
-  // Makes a directory "kelvane-XXXXXX" under parent, or under $TMPDIR (else
-  // /tmp) when parent is empty. Failure is an Error (ErrorKind::output).
+  // Makes a directory "kelvane-XXXXXX" under parent (the run's plan says
+  // where). Failure is an Error (ErrorKind::output).
   explicit WorkDirectory(const std::string& parent);
   // Closes the files and removes whatever is left of the directory.
   ~WorkDirectory();
