@@ -79,14 +79,13 @@ Display& run_display() {
 }
 
 void run(const Arguments& args) {
-  RunOptions values;
-  scan_switches(args, values);
-  values.input_name = args[0];
+  const CommandLine command_line = parse_command_line(args);
+  RunOptions values = run_options_of(command_line);
   ContourFileSet files;
   open_contour_files(values.input_name, files);
 
   RunPlan plan;
-  const GridSettings s = read_run_settings(args, values, files, plan);
+  const GridSettings s = read_run_settings(command_line, values, files, plan);
   RunFiles claimed = claim_run_files(values, plan, files);
   wait_key();
 

@@ -118,27 +118,70 @@ ContourSet read_contour_set(const std::string& base);
 
 // Writes the set as <base>.bin, <base>.hdr and <base>.atr, each line's box
 // computed from its points; all three or none (ErrorKind::output). The files
-// hold at most 32767 lines of at most 32767 points (ErrorKind::data_set).
+// hold at most 32767 lines of at most 32767 points (ErrorKind::data_set). A
+// base that names a directory (base_name_problem) is refused
+// (ErrorKind::settings).
 void write_contour_set(const std::string& base, const ContourSet& contours);
+
+// The refusal of a name given as the base name of files (to which the
+// extensions are added), or "" when it is one: an empty name, one whose last
+// part is empty (a trailing "/"), "." or "..", or an existing directory
+// would put hidden files into a directory or files beside it. The message
+// names it as `what` ("the data set name") and suggests a name in the
+// directory with example_stem:
+//   <what> '<name>' names a directory, not files: give a base name for the
+//   files in it, such as '<name>/<example_stem>'
+std::string base_name_problem(const std::string& name, const std::string& what,
+                              const std::string& example_stem);
 
 // ---------------------------------------------------------------------------
 // The grid
 
 struct GridSpec {
-  float north = 0.0f;            // latitude of row 0, the northern edge (the program's `lat`)
-  float west = 0.0f;             // longitude of column 0, the western edge (`lon`)
-  float dlat = 0.0f;             // spacing of the rows, southward, degrees
-  float dlon = 0.0f;             // spacing of the columns, eastward, degrees
-  int32_t rows = 0;              // latitude lines (`nlat`)
-  int32_t cols = 0;              // longitude lines (`nlon`)
-  float flex = 0.5f;             // spline flexibility, 0 (straight) to 1 (full cubic)
-  bool border = false;           // spline border (the program's /b)
-  bool clamp = true;             // hold spline values within the isopleth limits (/v)
-  bool exact_positions = false;  // node positions as north - r * dlat, west + c * dlon (/g)
-  int threads = 0;               // worker threads, at most the cores; 0: the machine's cores
-  uint64_t memory_budget = 0;    // bytes the passes may take in memory; 0: the default
-  std::string work_directory;    // where the private work directory goes; "": the default
+  float north = 0.0f;   // latitude of row 0, the northern edge (the program's `lat`)
+  float west = 0.0f;    // longitude of column 0, the western edge (`lon`)
+  float dlat = 0.0f;    // spacing of the rows, southward, degrees
+  float dlon = 0.0f;    // spacing of the columns, eastward, degrees
+  int32_t rows = 0;     // latitude lines (`nlat`)
+  int32_t cols = 0;     // longitude lines (`nlon`)
+  float flex = 0.5f;    // spline flexibility, 0 (straight) to 1 (full cubic)
+  bool border = false;  // spline border (the program's /b)
+  bool clamp = true;    // hold spline values within the isopleth limits (/v)
+  // Node positions as north - r * dlat, west + c * dlon (/g), where the
+  // geotransform puts them; false steps them as the program does without /g
+  // (see drift_warnings).
+  bool exact_positions = true;
+  int threads = 0;             // worker threads, at most the cores; 0: the machine's cores
+  uint64_t memory_budget = 0;  // bytes the passes may take in memory; 0: the default
+  std::string work_directory;  // where the private work directory goes; "": the default
+  // Crossings of one grid line with the contour lines at which the run stops
+  // with "Too many hits" (the program's limit is 5000); 0: none, a line may
+  // cross any number of contours. Negative is refused (ErrorKind::settings).
+  int32_t max_crossings = 0;
 };
+
+// Stepped positions. Without exact positions a node lies where a float32
+// running value puts it (the spacing added once per line, as the program
+// steps); over many lines the sum can wander from north - r * dlat and
+// west + c * dlon, where the label and the geotransform put the node.
+struct PositionDrift {
+  double degrees;   // the last line's running position minus its labelled one
+  double spacings;  // |degrees| / |spacing|
+};
+
+// The drift of the last row and of the last column; for a spec of 1 to
+// 1,000,000 rows and columns.
+PositionDrift latitude_drift(const GridSpec& spec);
+PositionDrift longitude_drift(const GridSpec& spec);
+
+// Share of a spacing above which a drift is worth a warning.
+constexpr double drift_warning_spacings = 1.0 / 20.0;
+
+// The program's warning of a drift beyond drift_warning_spacings, a line per
+// drifting axis and the advice, each without the program's "kelvane: " and
+// without a line feed; empty with exact positions, without such a drift, or
+// for a spec that cannot make a grid.
+std::vector<std::string> drift_warnings(const GridSpec& spec);
 
 enum class Stage {
   border,           // the spline border's edges
@@ -181,7 +224,7 @@ struct GridResult {
 // that cannot make a grid (ErrorKind::settings, the program's refusal), a set
 // without lines or with the missing value as a contour value
 // (ErrorKind::data_set), the program's failures of the passes and the border
-// (too many crossings on a line, too few points on a border edge), work files
+// (spec.max_crossings reached on a line, too few points on a border edge), work files
 // that cannot be written (ErrorKind::output), cancellation.
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress = {});
 
@@ -298,9 +341,41 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
 std::string image_label(const GridSpec& spec);
 // <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The same for a data set of decimal elevations, whose contour values are
+// the elevations times 10^decimals (data_set_decimals in kelvane/elevations.h
+// reads them from <base>.zscale): the band carries the scale 10^-decimals,
+// so that the grid reads in the elevations' units, as the program writes it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals);
+// The program's warning for a grid in which no node got a value (max_z and
+// min_z both nodata), without the program's "kelvane: " and without a line
+// feed; "" for a grid with values.
+std::string no_value_warning(float max_z, float min_z);
 // The warning block the program prints after a run with isopleth violations
 // or nodes without value; "" when all three counts are 0.
 std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
                        int64_t nodes_without_value);
+
+// ---------------------------------------------------------------------------
+// Raster formats for the grid
+//
+// Which GDAL raster formats can take the grid: a front end that writes it
+// through GDAL asks before any work, with what the driver says of itself.
+
+// A GDAL raster driver as its metadata describes it.
+struct RasterFormat {
+  std::string driver;               // its short name, "GTiff"
+  std::string create;               // DCAP_CREATE: "YES", or "" when absent
+  std::string create_copy;          // DCAP_CREATECOPY
+  std::string creation_data_types;  // DMD_CREATIONDATATYPES, "" when absent
+};
+
+// Why the format cannot hold the grid's float32 elevations, naming the
+// driver and formats that can; "" when it can. A format holds them when it
+// creates files (create or create_copy "YES") and lists Float32 among its
+// creation data types, or lists none (GDAL's driver then checks for itself),
+// except VRT, which would point at a raster held only in memory, and the
+// formats whose declared types their files do not keep (KMLSUPEROVERLAY
+// stores 8-bit image tiles, CALS 1-bit images).
+std::string raster_format_refusal(const RasterFormat& format);
 
 }  // namespace kelvane

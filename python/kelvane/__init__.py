@@ -10,14 +10,29 @@ set and settings, byte for byte: row r at latitude north - r * dlat, column c
 at longitude west + c * dlon.
 
 Contour lines are a sequence of arrays of shape (n, 2), each point a latitude
-and a longitude in degrees (float32), and values one integer contour value
-per line.
+and a longitude in degrees (float32): (lat, lon), not the (x, y) = (lon, lat)
+of shapely and geopandas; values are one integer contour value per line.
+Nodes lie at north - r * dlat, west + c * dlon by default (exact_positions);
+where the program would warn on standard error, kelvane warns with a
+KelvaneWarning.
 
-Errors: ValueError for arguments with which no grid can be made (the message
-is the program's refusal), MemoryError when the system has not enough memory
-for the grid ("Not enough memory to make the grid."), RuntimeError for faults
-of the data (the program's message), kelvane.Cancelled when the progress callable returned False, and
-KeyboardInterrupt for Ctrl-C. A stopped run leaves nothing behind.
+Errors: every failure of the library is a kelvane.Error whose message is the
+program's and whose attribute `text` is the program's output for it; its
+subclass tells the kind, and each also derives from the built-in exception
+that fits it:
+    SettingsError          ValueError    arguments that cannot make a grid
+    InputOpenError         OSError       a file of the data set did not open
+    OutputError            OSError       a file could not be written
+    ResourcesError         MemoryError   the system refused memory or threads
+    DataSetError, TooManyCrossingsError, SplineError, BorderError,
+    BusyError, DisplayError
+                           RuntimeError  faults of the data and the run
+    Cancelled              RuntimeError  the progress callable returned False
+(InputOpenError, OutputError and ResourcesError are RuntimeErrors too, as
+before.) Ctrl-C raises KeyboardInterrupt. A stopped run leaves nothing behind.
+
+File names may be str, bytes or os.PathLike (encoded as os.fsencode does); a
+name holding a NUL is a SettingsError.
 
 The computation runs without the GIL, so other Python threads go on, and any
 number of threads may grid at once. It is held in memory when its two passes
@@ -27,17 +42,64 @@ directory under $TMPDIR that is always removed.
 """
 
 import numbers
+import warnings
 
 import numpy as np
 
 from . import _kelvane
-from ._kelvane import Cancelled
+from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayError, Error,
+                       InputOpenError, OutputError, ResourcesError, SettingsError, SplineError,
+                       TooManyCrossingsError)
 
 __version__ = _kelvane.__version__
-__all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "Cancelled",
-           "NODATA", "add_rows"]
+__all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
+           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report",
+           "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
+           "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
+           "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
+           "Cancelled", "raster_format_refusal"]
 
 NODATA = float(_kelvane.NODATA)
+
+
+class KelvaneWarning(UserWarning):
+    """Where the program warns on standard error: stepped positions that
+    drift from where the geotransform puts the nodes, a grid without any
+    value, and (parse_command_line(..., warn=True)) words the command line
+    passes over."""
+
+
+def _warn_drift(spec, stacklevel):
+    north, west, dlat, dlon, rows, cols, _, _, _, exact_positions = spec[:10]
+    lines = _kelvane.drift_warnings(north, west, dlat, dlon, rows, cols, exact_positions)
+    if lines:
+        warnings.warn("\n".join(lines), KelvaneWarning, stacklevel=stacklevel + 1)
+
+
+def _warn_no_value(result, points, spec, stacklevel):
+    """The program's warning for a grid without any value, naming swapped
+    axes when the points, read as (longitude, latitude), would lie on the
+    grid and, read as given, do not."""
+    text = _kelvane.no_value_warning(result["max_z"], result["min_z"])
+    if not text:
+        return
+    north, west, dlat, dlon, rows, cols = spec[:6]
+    if len(points):
+        south, east = north - (rows - 1) * dlat, west + (cols - 1) * dlon
+        lat = (min(north, south), max(north, south))
+        lon = (min(west, east), max(west, east))
+        low, high = points.min(axis=0), points.max(axis=0)
+
+        def meets(a, b):
+            return a[0] <= b[1] and b[0] <= a[1]
+
+        as_given = meets((low[0], high[0]), lat) and meets((low[1], high[1]), lon)
+        swapped = meets((low[1], high[1]), lat) and meets((low[0], high[0]), lon)
+        if swapped and not as_given:
+            text += (" The lines' points look like (longitude, latitude): kelvane takes "
+                     "(latitude, longitude) pairs, while shapely and geopandas give (x, y) = "
+                     "(longitude, latitude); swap the columns (line[:, ::-1]).")
+    warnings.warn(text, KelvaneWarning, stacklevel=stacklevel + 1)
 
 
 class GridResult:
@@ -81,19 +143,19 @@ class GridResult:
 
 def _count(name, value):
     if isinstance(value, bool) or not isinstance(value, (numbers.Integral, numbers.Real)):
-        raise ValueError(f"{name} must be a whole number, not {value!r}")
+        raise SettingsError(f"{name} must be a whole number, not {value!r}")
     if isinstance(value, numbers.Real) and not isinstance(value, numbers.Integral):
         if value != value or value in (float("inf"), float("-inf")) or value != int(value):
-            raise ValueError(f"{name} must be a whole number, not {value!r}")
+            raise SettingsError(f"{name} must be a whole number, not {value!r}")
     n = int(value)
     if not -2**31 <= n < 2**31:
-        raise ValueError(f"{name} = {n} is beyond the range of a 32-bit count")
+        raise SettingsError(f"{name} = {n} is beyond the range of a 32-bit count")
     return n
 
 
 def _number(name, value):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise ValueError(f"{name} must be a number, not {value!r}")
+        raise SettingsError(f"{name} must be a number, not {value!r}")
     return float(value)
 
 
@@ -102,13 +164,22 @@ def _threads(threads):
         return 0
     n = _count("threads", threads)
     if n < 1:
-        raise ValueError(f"threads must be at least 1, not {n}")
+        raise SettingsError(f"threads must be at least 1, not {n}")
+    return n
+
+
+def _max_crossings(max_crossings):
+    if max_crossings is None:
+        return 0
+    n = _count("max_crossings", max_crossings)
+    if n < 0:
+        raise SettingsError(f"max_crossings must be a count of crossings or None, not {n}")
     return n
 
 
 def _progress(progress):
     if progress is not None and not callable(progress):
-        raise ValueError(f"progress must be callable (fraction, stage), not {progress!r}")
+        raise SettingsError(f"progress must be callable (fraction, stage), not {progress!r}")
     return progress
 
 
@@ -116,25 +187,25 @@ def _contour_arrays(lines, values):
     """The lines and values as the extension takes them: all points in one
     float32 (n, 2) array, the start of every line in it, int32 values."""
     if isinstance(lines, np.ndarray) and lines.dtype != object:
-        raise ValueError("lines is a sequence of arrays of shape (n, 2), one per line")
+        raise SettingsError("lines is a sequence of arrays of shape (n, 2), one per line")
     lines = list(lines)
     values = np.asarray(values)
     if values.ndim != 1 or len(values) != len(lines):
-        raise ValueError(f"values holds {values.size} contour values for {len(lines)} lines")
+        raise SettingsError(f"values holds {values.size} contour values for {len(lines)} lines")
     if len(values) and values.dtype.kind not in "iuf":
-        raise ValueError(f"contour values must be whole numbers, not {values.dtype}")
+        raise SettingsError(f"contour values must be whole numbers, not {values.dtype}")
     if values.dtype.kind == "f" and not np.all(np.isfinite(values) & (values == np.round(values))):
-        raise ValueError("contour values must be whole numbers")
+        raise SettingsError("contour values must be whole numbers")
     if len(values) and (values.min() < -2**31 or values.max() >= 2**31):
-        raise ValueError("contour values must fit in 32 bits")
+        raise SettingsError("contour values must fit in 32 bits")
     arrays = []
     for k, line in enumerate(lines):
         a = np.asarray(line, dtype=np.float32)
         if a.size == 0:
             a = a.reshape(0, 2)
         if a.ndim != 2 or a.shape[1] != 2:
-            raise ValueError(f"line {k} has shape {a.shape}; a line is an array of shape (n, 2) "
-                             "of latitude, longitude")
+            raise SettingsError(f"line {k} has shape {a.shape}; a line is an array of shape "
+                                "(n, 2) of latitude, longitude")
         arrays.append(a)
     starts = np.zeros(len(arrays) + 1, dtype=np.int64)
     np.cumsum([len(a) for a in arrays], out=starts[1:])
@@ -143,55 +214,162 @@ def _contour_arrays(lines, values):
 
 
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
-                    threads):
+                    threads, max_crossings=None):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
             _number("dlon", dlon), _count("rows", rows), _count("cols", cols),
             _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-            _threads(threads))
+            _threads(threads), _max_crossings(max_crossings))
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=False, threads=None, progress=None):
+         exact_positions=True, threads=None, progress=None, max_crossings=None):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
+
+    lines            a sequence of (n, 2) arrays of (latitude, longitude)
+                     points, one per line: (lat, lon), not the (x, y) =
+                     (lon, lat) of shapely and geopandas
+    values           the lines' contour values, whole numbers
 
     flex             spline flexibility, 0 (straight) to 1 (full cubic spline)
     border           spline border: splines along the four edges give every
                      grid line an entry at each end (the program's /b)
     clamp            hold spline values within the isopleth limits (/v)
-    exact_positions  nodes at north - r*dlat, west + c*dlon (/g); by default
-                     the positions are stepped as the program steps them
+    exact_positions  nodes at north - r*dlat, west + c*dlon, where the
+                     geotransform puts them (the program's /g); False steps
+                     them as the program does without /g, and warns
+                     (KelvaneWarning) when they drift
     threads          worker threads (default and at most: the machine's cores)
+    max_crossings    crossings of one grid line with the contours at which the
+                     run stops with RuntimeError "Too many hits" (the
+                     program's limit is 5000); None or 0: no limit
     progress         progress(fraction, stage) -> False to stop, called on
                      this thread when a stage starts and then about every
                      hundredth or tenth of a second; stage is "border",
                      "longitude lines", "latitude lines" or "combining"
+
+    A grid in which no node gets a value warns (KelvaneWarning), naming
+    swapped axes when the points look like (longitude, latitude).
     """
     points, starts, values = _contour_arrays(lines, values)
-    fields = _kelvane.grid(points, starts, values,
-                           *_grid_arguments(north, west, dlat, dlon, rows, cols, flex, border,
-                                            clamp, exact_positions, threads),
-                           _progress(progress))
+    spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                           exact_positions, threads, max_crossings)
+    fields = _kelvane.grid(points, starts, values, *spec, _progress(progress))
+    _warn_drift(spec, 2)
+    _warn_no_value(fields, points, spec, 2)
     return GridResult(fields)
 
 
 def read_dataset(name):
-    """Reads the data set name.bin, name.hdr and name.atr: returns (lines,
-    values), a list of float32 (n, 2) arrays and an int32 array."""
-    return _kelvane.read_dataset(str(name))
+    """Reads the data set name.bin, name.hdr and name.atr (name: str, bytes
+    or os.PathLike): returns (lines, values), a list of float32 (n, 2) arrays
+    of (latitude, longitude) and an int32 array."""
+    return _kelvane.read_dataset(name)
 
 
 def write_dataset(name, lines, values):
     """Writes lines and values as the data set name.bin, name.hdr and
-    name.atr, all three or none."""
+    name.atr, all three or none. A name that names a directory ("", "d/",
+    an existing directory) raises SettingsError."""
     points, starts, values = _contour_arrays(lines, values)
-    _kelvane.write_dataset(str(name), points, starts, values)
+    _kelvane.write_dataset(name, points, starts, values)
+
+
+class CommandLine:
+    """The kelvane program's command line, read as the program reads it
+    (kelvane.parse_command_line).
+
+    input_name, output_name  the data set's and the grid's base names
+    spec                     the grid as a dict of north, west, dlat, dlon,
+                             rows, cols, flex, border, clamp and
+                             exact_positions, ready for
+                             kelvane.grid(lines, values, **spec): the numbers
+                             converted as the program converts its words,
+                             border from /b, clamp False with /v OFF,
+                             exact_positions from /g (the program steps its
+                             positions without it)
+    save_picture             /p
+    acknowledgements         the program's standard output for the switches
+                             ("Spline Border = ON\n", ...), printed before
+                             the data set is opened
+    summary                  the settings summary, printed once it is open
+    warnings                 the program's warning lines on standard error
+                             without "kelvane: " and without a line feed:
+                             the words passed over, then (when the run can
+                             go on) the drift of stepped positions
+    problems                 the refusals the program would make before any
+                             work, in its order (it shows the first); empty
+                             when the run can go on
+    """
+
+    __slots__ = ("input_name", "output_name", "spec", "save_picture", "acknowledgements",
+                 "summary", "warnings", "problems")
+
+    def __init__(self, fields):
+        for name in self.__slots__[:-2]:
+            setattr(self, name, fields[name])
+        self.warnings = fields["argument_warnings"] + fields["drift_warnings"]
+        self.problems = fields["problems"]
+
+    def __repr__(self):
+        return (f"<kelvane.CommandLine {self.input_name!r} -> {self.output_name!r}, "
+                f"{len(self.warnings)} warnings, {len(self.problems)} problems>")
+
+
+def parse_command_line(args, *, warn=False):
+    """Reads the kelvane program's arguments (after the program's name: in
+    out lat lon dlat dlon nlat nlon flex [switches]; str, bytes or
+    os.PathLike) as the program reads them, and returns a CommandLine.
+    With warn=True its warnings are also issued as KelvaneWarning (the
+    program prints them on standard error; a front end that does the same
+    leaves warn False). Fewer than nine arguments raise SettingsError (a
+    ValueError) whose attribute `text` is the program's usage text."""
+    c = CommandLine(_kelvane.parse_command_line(args))
+    if warn:
+        for line in c.warnings:
+            warnings.warn(line, KelvaneWarning, stacklevel=2)
+    return c
+
+
+def image_label(north, west, dlat, dlon, rows, cols, flex):
+    """The program's label temp.lbl of the image of a grid (its settings as
+    kelvane.grid takes them); SettingsError for settings that cannot make a
+    grid."""
+    return _kelvane.image_label(north, west, dlat, dlon, rows, cols, flex)
+
+
+def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name, max_z, min_z):
+    """The program's label <output_name>.lbs of a grid written in parts, with
+    the grid's range (max_z, min_z: GridResult's, or add_rows over all rows)."""
+    return _kelvane.grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name,
+                               max_z, min_z)
+
+
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
+    """The program's GDAL virtual raster <output_name>.vrt of a grid."""
+    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+
+
+def run_report(longitude_violations, latitude_violations, nodes_without_value):
+    """The program's run report on standard output for these counts."""
+    return _kelvane.run_report(longitude_violations, latitude_violations, nodes_without_value)
 
 
 def add_rows(total, next):
     """Puts together the counts (nodes_without_value, max_z, min_z) of two
     consecutive blocks of rows from Gridding.combine_rows, in row order."""
     return _kelvane.add_rows(tuple(total), tuple(next))
+
+
+def raster_format_refusal(driver, metadata):
+    """Why the GDAL raster format cannot hold the grid's float32 elevations,
+    naming it and formats that can; "" when it can. driver is the driver's
+    short name and metadata its metadata (gdal.GetDriverByName(name)
+    .GetMetadata()): DCAP_CREATE, DCAP_CREATECOPY and DMD_CREATIONDATATYPES
+    are read from it."""
+    return _kelvane.raster_format_refusal(
+        str(driver), *(str(metadata.get(key) or "")
+                       for key in ("DCAP_CREATE", "DCAP_CREATECOPY", "DMD_CREATIONDATATYPES")))
 
 
 class Gridding:
@@ -208,15 +386,19 @@ class Gridding:
         total = kelvane.add_rows(total, counts)      # blocks in row order
 
     give, put together, the same bytes as g.run() (and kelvane.grid). The
-    samples are float32 (z, distance) pairs; the violations add up.
+    samples are float32 (z, distance) pairs; the violations add up. The
+    arguments are kelvane.grid's.
     """
 
     def __init__(self, lines, values, north, west, dlat, dlon, rows, cols, flex=0.5,
-                 border=False, clamp=True, exact_positions=False, threads=None):
+                 border=False, clamp=True, exact_positions=True, threads=None,
+                 max_crossings=None):
         points, starts, values = _contour_arrays(lines, values)
-        self._g = _kelvane.Gridding(points, starts, values,
-                                    *_grid_arguments(north, west, dlat, dlon, rows, cols, flex,
-                                                     border, clamp, exact_positions, threads))
+        self._spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                                     exact_positions, threads, max_crossings)
+        self._g = _kelvane.Gridding(points, starts, values, *self._spec)
+        self._points = points
+        _warn_drift(self._spec, 2)
 
     @property
     def data_max_z(self):
@@ -234,7 +416,9 @@ class Gridding:
         return self._g.threads
 
     def run(self, progress=None):
-        return GridResult(self._g.run(_progress(progress)))
+        fields = self._g.run(_progress(progress))
+        _warn_no_value(fields, self._points, self._spec, 2)
+        return GridResult(fields)
 
     def longitude_border(self):
         return self._g.longitude_border()

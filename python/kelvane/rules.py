@@ -103,8 +103,9 @@ def zscale_text(decimals):
 
 
 def data_set_decimals(base):
-    """The decimals that <base>.zscale records, 0 without one."""
-    return _rules.data_set_decimals(str(base))
+    """The decimals that <base>.zscale records, 0 without one (base: str,
+    bytes or os.PathLike)."""
+    return _rules.data_set_decimals(base)
 
 
 def split_at_antimeridian(lonlat):

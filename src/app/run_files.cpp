@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "core/error.h"
@@ -216,21 +215,6 @@ void RunFiles::remove_pass_work_files() {
 
 bool RunFiles::commit(FileReplacement::Failure* failure) {
   return unit_.commit(failure);
-}
-
-bool output_name_is_work_file(const std::string& output_name) {
-  namespace fs = std::filesystem;
-  const fs::path grid = fs::path(output_name + ".d32");
-  std::string base = grid.filename().string();
-  for (char& c : base)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (base != longitude_work_file && base != latitude_work_file) return false;
-  // Only a grid file in the working directory collides with the work files.
-  std::error_code ec;
-  const fs::path dir = grid.has_parent_path() ? grid.parent_path() : fs::path(".");
-  // A directory that cannot be compared (one that does not exist) holds no
-  // work file; the check of the output directory reports it.
-  return fs::equivalent(dir, fs::current_path(), ec) && !ec;
 }
 
 }  // namespace kelvane

@@ -109,8 +109,4 @@ FileIdentity identity_of_descriptor(int fd);
 // The identities of the data set's open files, which no output may replace.
 std::vector<FileIdentity> input_identities(const ContourFileSet& files);
 
-// True when the output name would make the grid file one of the pass work
-// files, which the run reads while it writes the grid.
-bool output_name_is_work_file(const std::string& output_name);
-
 }  // namespace kelvane

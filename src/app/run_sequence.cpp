@@ -1,14 +1,16 @@
 #include "app/run_sequence.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/exit_policy.h"
-#include "app/position_drift.h"
 #include "app/run_checks.h"
 #include "core/error.h"
 #include "core/memory_budget.h"
@@ -36,6 +38,32 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
+// The run's limit of crossings per grid line: the program's own, or
+// KELVANE_MAX_CROSSINGS when it is a whole number, 0 for none. A limit beyond
+// what a count of crossings holds is none, as no line could reach it.
+int crossing_limit_from_environment() {
+  const char* v = std::getenv("KELVANE_MAX_CROSSINGS");
+  if (!v || !*v) return crossing_limit;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (v[0] >= '0' && v[0] <= '9' && *end == '\0')
+    return errno == ERANGE || n > unsigned(INT_MAX) ? 0 : int(n);
+  std::fprintf(stderr,
+               "kelvane: KELVANE_MAX_CROSSINGS=%s is not a number of crossings (0: no limit); "
+               "the limit stays %d.\n",
+               v, crossing_limit);
+  return crossing_limit;
+}
+
+// A line that reached the limit: its note also says how to set another.
+Error with_limit_hint(const Error& error) {
+  if (error.kind() != ErrorKind::too_many_crossings || error.note().empty()) return error;
+  Error hinted = error;
+  hinted.set_note(error.note() + "; KELVANE_MAX_CROSSINGS=N sets another limit, 0 none");
+  return hinted;
+}
+
 }  // namespace
 
 RunPlan plan_from_environment(const GridSettings& s) {
@@ -58,23 +86,22 @@ RunPlan plan_from_environment(const GridSettings& s) {
   return plan;
 }
 
-GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files,
+GridSettings read_run_settings(const CommandLine& c, RunOptions& options, ContourFileSet& files,
                                RunPlan& plan) {
-  GridSettings s;
-  read_grid_arguments(args, s, options);
-  print_settings_summary(s, options);
+  GridSettings s = grid_settings_of(c);
+  std::fputs(c.summary.c_str(), stdout);
   std::fflush(stdout);
-  for (const std::string& w : argument_warnings(args, s, options.exact_positions))
-    std::fprintf(stderr, "kelvane: %s\n", w.c_str());
+  for (const std::string& w : c.warnings) std::fprintf(stderr, "kelvane: %s\n", w.c_str());
+  options.max_crossings = crossing_limit_from_environment();
   plan = plan_from_environment(s);
   // Refused before anything is written: settings with which no grid can be
-  // made and outputs that cannot be written.
-  for (const std::string& problem :
-       {settings_problem(args, s), output_problem(options),
-        disk_space_problem(s, options.spline_border, !plan.passes_in_memory)})
+  // made, outputs that cannot be written, too little disk space.
+  std::vector<std::string> problems = c.problems;
+  problems.push_back(disk_space_problem(s, options.spline_border, !plan.passes_in_memory));
+  for (const std::string& problem : problems)
     if (!problem.empty()) throw Error::framed(ErrorKind::settings, problem);
   std::fflush(stdout);
-  std::fputs(drift_warning(s, options.exact_positions).c_str(), stderr);
+  for (const std::string& w : c.drift_warnings) std::fprintf(stderr, "kelvane: %s\n", w.c_str());
 
   options.attribute_step = scan_attributes(files, s);
   print_z_range(s);
@@ -99,11 +126,8 @@ void run_job(Display& display, const GridSettings& s, const RunOptions& options,
   run.files.emplace(std::move(claimed));
   compute_grid(s, options, plan, files, view, run);
   // A grid without any value ends as any other run, with a word of it.
-  if (run.counts.grid_max_z == MISSING_DATA_VALUE && run.counts.grid_min_z == MISSING_DATA_VALUE)
-    std::fputs(
-        "kelvane: no node of the grid got a value: the grid lies off the contour lines, or they "
-        "are too few to cross its lines; every node holds -9999.\n",
-        stderr);
+  const std::string no_value = no_value_warning(run.counts.grid_max_z, run.counts.grid_min_z);
+  if (!no_value.empty()) std::fprintf(stderr, "kelvane: %s\n", no_value.c_str());
   if (options.save_picture)
     view.finish(run.files->written_name(RunFile::picture), run.files->name(RunFile::picture));
   else
@@ -126,19 +150,19 @@ int run_main(int argc, char** argv) {
     display.restore_text_screen();
 
     if (args.size() < positional_argument_count) {
-      print_usage();
+      std::fputs(command_line_usage().c_str(), stdout);
       return exit_usage;
     }
     std::fputs("\n\n\n\n\n", stdout);
-    RunOptions options;
-    scan_switches(args, options);
+    const CommandLine command_line = parse_command_line(args);
+    std::fputs(command_line.acknowledgements.c_str(), stdout);
+    RunOptions options = run_options_of(command_line);
 
-    options.input_name = args[0];
     ContourFileSet files;
     open_contour_files(options.input_name, files);
 
     RunPlan plan;
-    const GridSettings s = read_run_settings(args, options, files, plan);
+    const GridSettings s = read_run_settings(command_line, options, files, plan);
     // Every file the run writes is claimed before the first key wait: a
     // name another run holds, or one that cannot be written, ends it here.
     RunFiles claimed = claim_run_files(options, plan, files);
@@ -162,7 +186,7 @@ int run_main(int argc, char** argv) {
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
-    return report_failure(error, display);
+    return report_failure(with_limit_hint(error), display);
   } catch (const std::bad_alloc&) {
     return report_failure(out_of_memory(), display);
   } catch (const std::exception& e) {

@@ -12,11 +12,12 @@
 namespace kelvane {
 
 // The steps between the opening of the data set and the first key wait:
-// the output name and the numbers, the settings summary, the refusal of
-// settings and outputs that cannot make a grid (an Error of kind settings),
-// the drift warning, and the attribute scan with the Z range line. The run's
-// plan is made here, once (plan_from_environment), before the refusals.
-GridSettings read_run_settings(const Arguments& args, RunOptions& options, ContourFileSet& files,
+// the settings summary and the warnings of the command line c, its first
+// refusal or too little disk space (an Error of kind settings), the drift
+// warning, and the attribute scan with the Z range line. options: from
+// run_options_of(c), given the attribute step. The run's plan is made here,
+// once (plan_from_environment), before the refusals.
+GridSettings read_run_settings(const CommandLine& c, RunOptions& options, ContourFileSet& files,
                                RunPlan& plan);
 
 // The plan of the run from the environment: KELVANE_THREADS (held at the

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kelvane {
 
@@ -34,28 +33,6 @@ struct GridSettings {
 GridSettings make_grid_settings(float upper_left_lat, float upper_left_lon, float dlat, float dlon,
                                 int32_t nlat, int32_t nlon, float flex);
 
-// One of the grid's numbers as a refusal names it: its name ("lat" on the
-// command line, "north" in the library), its value and the word it came from.
-struct NamedNumber {
-  const char* name;
-  float value;
-  std::string word;
-};
-
-// The refusal of a grid without lines or with too many, or "".
-std::string grid_settings_problem(const GridSettings& s);
-
-// The first reason why settings s cannot make a grid, or "", with one set of
-// messages for every way in: a number (of `numbers`) that is not finite, the
-// lines (grid_settings_problem), a lower-right corner beyond the range of
-// float32, latitude lines beyond a pole, a spacing of 0 with several lines.
-std::string settings_problem(const GridSettings& s, const std::vector<NamedNumber>& numbers);
-
-// A flexibility outside 0 to 1: the program warns of it and goes on, the
-// library refuses it (flexibility_problem, the same words).
-bool flexibility_outside_range(float flex);
-std::string flexibility_problem(const std::string& word);
-
 // The ten-digit degree-to-radian factor used for every cosine of the run.
 constexpr double degree_to_radian = 0.01745329251;
 
@@ -65,14 +42,20 @@ constexpr float MISSING_DATA_VALUE = -9999.0f;
 // Largest number of lines in one direction that a run accepts.
 constexpr int32_t max_grid_lines = 1000000;
 
+// The program's limit of crossings per grid line: a grid line whose search
+// finds this many stops the run with "Too many hits" (so a line keeps at most
+// one fewer). The run's own limit is GridOptions::max_crossings.
+constexpr int crossing_limit = 5000;
+
 // The options of a gridding run beside its settings record.
 struct GridOptions {
   std::string input_name;
   std::string output_name;
-  int spline_border = 0;         // "/b": splined border values at the grid's edges
-  int IsoV = 1;                  // 1: spline values are held within the isopleth limits
-  int32_t attribute_step = 0;    // tolerance for intervals between equal contour values
-  bool exact_positions = false;  // "/g": node positions from index times spacing
+  int spline_border = 0;               // "/b": splined border values at the grid's edges
+  int IsoV = 1;                        // 1: spline values are held within the isopleth limits
+  int32_t attribute_step = 0;          // tolerance for intervals between equal contour values
+  bool exact_positions = false;        // "/g": node positions from index times spacing
+  int max_crossings = crossing_limit;  // crossings per grid line that stop the run; 0: no limit
 };
 
 }  // namespace kelvane

@@ -1,5 +1,6 @@
 // The contour set in memory and its data set files.
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "input/contour_files.h"
@@ -46,6 +47,9 @@ ContourSet read_set(const std::string& base) {
 }
 
 void write_set(const std::string& base, const ContourSet& contours) {
+  if (const std::string problem = base_name_problem(base, "The data set name", "contours");
+      !problem.empty())
+    throw Error::framed(ErrorKind::settings, problem + ".");
   if (contours.line_count() > size_t(max_data_set_lines))
     throw Error(ErrorKind::data_set,
                 "too many contour lines: " + std::to_string(contours.line_count()) +
@@ -67,6 +71,27 @@ void write_set(const std::string& base, const ContourSet& contours) {
 }
 
 }  // namespace
+
+std::string base_name_problem(const std::string& name, const std::string& what,
+                              const std::string& example_stem) {
+  if (name.empty())
+    return what + " is empty; give a base name for the files, such as '" + example_stem + "'";
+  const std::filesystem::path path(name);
+  const std::string last = path.filename().string();
+  std::error_code ec;
+  if (!last.empty() && last != "." && last != ".." && !std::filesystem::is_directory(path, ec))
+    return "";
+  std::string example;
+  if (name == ".")
+    example = example_stem;
+  else if (name.back() == '/')
+    example = name + example_stem;
+  else
+    example = name + "/" + example_stem;
+  return what + " '" + name +
+         "' names a directory, not files: give a base name for the files in it, such as '" +
+         example + "'";
+}
 
 void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
   add_line(value, points, count, box_of(points, count));

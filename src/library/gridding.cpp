@@ -18,6 +18,7 @@
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
 #include "library/library_errors.h"
+#include "library/settings_refusal.h"
 #include "library/work_directory.h"
 #include "pipeline/border.h"
 #include "pipeline/combine.h"
@@ -60,11 +61,11 @@ std::string number_text(float v) {
 GridSettings settings_of(const GridSpec& spec) {
   const GridSettings s = make_grid_settings(spec.north, spec.west, spec.dlat, spec.dlon, spec.rows,
                                             spec.cols, spec.flex);
-  const std::string problem = settings_problem(s, {{"north", spec.north, number_text(spec.north)},
-                                                   {"west", spec.west, number_text(spec.west)},
-                                                   {"dlat", spec.dlat, number_text(spec.dlat)},
-                                                   {"dlon", spec.dlon, number_text(spec.dlon)},
-                                                   {"flex", spec.flex, number_text(spec.flex)}});
+  const std::string problem = settings_problem(s, {{{"north", number_text(spec.north)},
+                                                    {"west", number_text(spec.west)},
+                                                    {"dlat", number_text(spec.dlat)},
+                                                    {"dlon", number_text(spec.dlon)},
+                                                    {"flex", number_text(spec.flex)}}});
   if (!problem.empty()) refuse(problem);
   if (flexibility_outside_range(s.flex)) refuse(flexibility_problem(number_text(s.flex)));
   return s;
@@ -261,10 +262,14 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec) {
     Impl& g = *impl;
     g.spec = spec;
     g.s = settings_of(spec);
+    if (spec.max_crossings < 0)
+      refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
+             "; it is a count, or 0 for none.");
     g.options.attribute_step = scan_values(contours, g.s);
     g.options.spline_border = spec.border ? 1 : 0;
     g.options.IsoV = spec.clamp ? 1 : 0;
     g.options.exact_positions = spec.exact_positions;
+    g.options.max_crossings = spec.max_crossings;
     g.plan = plan_of(g.s, spec);
     g.index = build_contour_index(data_of(contours), g.plan.threads);
     return impl;
@@ -438,12 +443,16 @@ std::string image_label(const GridSpec& spec) {
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
+  return vrt_sidecar(spec, output_name, 0);
+}
+
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals) {
   return as_library_error([&] {
     // The grid lies beside its .vrt, which names it by its last component.
     const size_t slash = output_name.find_last_of('/');
     const std::string file =
         slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-    return vrt_sidecar_text(settings_of(spec), file + ".d32");
+    return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
   });
 }
 

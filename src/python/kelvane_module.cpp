@@ -12,10 +12,13 @@
 
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "file_names.h"
+#include "kelvane/command_line.h"
 #include "kelvane/kelvane.h"
 #include "rules_module.h"
 
@@ -28,7 +31,102 @@ using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>
 using Int32Array = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
 using Int64Array = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
 
-PyObject* cancelled_type = nullptr;
+// The exception types of the library's failures, kelvane.Error and one
+// subclass per ErrorKind, each also derived from the built-in exception that
+// callers catch for such a failure. They live as long as the process, as the
+// module's own types do.
+PyObject* error_type = nullptr;
+PyObject* kind_types[int(ErrorKind::resources) + 1] = {};
+
+struct KindType {
+  ErrorKind kind;
+  const char* kind_name;  // the attribute `kind` of the type
+  const char* type_name;  // its name in the package
+  PyObject* builtins[2];  // the built-in bases beside kelvane.Error
+  const char* doc;
+};
+
+const KindType kind_type_list[] = {
+    {ErrorKind::settings,
+     "settings",
+     "SettingsError",
+     {PyExc_ValueError, nullptr},
+     "Settings or names with which no grid can be made (a ValueError)."},
+    {ErrorKind::busy,
+     "busy",
+     "BusyError",
+     {PyExc_RuntimeError, nullptr},
+     "Another run holds a file this run would write."},
+    {ErrorKind::input_open,
+     "input_open",
+     "InputOpenError",
+     {PyExc_OSError, PyExc_RuntimeError},
+     "A file of the data set could not be opened (an OSError)."},
+    {ErrorKind::data_set,
+     "data_set",
+     "DataSetError",
+     {PyExc_RuntimeError, nullptr},
+     "The data set's files disagree or hold no usable values."},
+    {ErrorKind::too_many_crossings,
+     "too_many_crossings",
+     "TooManyCrossingsError",
+     {PyExc_RuntimeError, nullptr},
+     "A grid line crosses more contour lines than a line can hold."},
+    {ErrorKind::spline,
+     "spline",
+     "SplineError",
+     {PyExc_RuntimeError, nullptr},
+     "The spline met two crossings at one position."},
+    {ErrorKind::border,
+     "border",
+     "BorderError",
+     {PyExc_RuntimeError, nullptr},
+     "The spline border could not be made."},
+    {ErrorKind::output,
+     "output",
+     "OutputError",
+     {PyExc_OSError, PyExc_RuntimeError},
+     "A work or output file could not be opened, written or read back (an OSError)."},
+    {ErrorKind::display,
+     "display",
+     "DisplayError",
+     {PyExc_RuntimeError, nullptr},
+     "The progress display could not be started or saved."},
+    {ErrorKind::cancelled,
+     "cancelled",
+     "Cancelled",
+     {PyExc_RuntimeError, nullptr},
+     "The progress callable returned False."},
+    {ErrorKind::resources,
+     "resources",
+     "ResourcesError",
+     {PyExc_MemoryError, PyExc_RuntimeError},
+     "The system refused memory or threads (a MemoryError)."},
+};
+
+// Makes kelvane.Error and its subclasses, and puts them into the module.
+void add_error_types(py::module_& m) {
+  error_type = PyErr_NewExceptionWithDoc(
+      "kelvane.Error",
+      "A failure of the library: the attribute `text` is the program's output for it, line "
+      "feeds included, `kind` the kind of failure.",
+      PyExc_Exception, nullptr);
+  if (!error_type) throw py::error_already_set();
+  m.attr("Error") = py::handle(error_type);
+  for (const KindType& k : kind_type_list) {
+    py::tuple bases = k.builtins[1]
+                          ? py::make_tuple(py::handle(error_type), py::handle(k.builtins[0]),
+                                           py::handle(k.builtins[1]))
+                          : py::make_tuple(py::handle(error_type), py::handle(k.builtins[0]));
+    py::dict attributes;
+    attributes["kind"] = k.kind_name;
+    const std::string name = std::string("kelvane.") + k.type_name;
+    PyObject* type = PyErr_NewExceptionWithDoc(name.c_str(), k.doc, bases.ptr(), attributes.ptr());
+    if (!type) throw py::error_already_set();
+    kind_types[int(k.kind)] = type;
+    m.attr(k.type_name) = py::handle(type);
+  }
+}
 
 // An array that owns the vector's data, without a copy.
 template <typename T>
@@ -111,18 +209,30 @@ PyObject* text_object(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), py::ssize_t(text.size()), "surrogateescape");
 }
 
-// The one translation of a library failure into Python's: sets the
-// exception of kind settings as ValueError, resources (memory the system
-// refused) as MemoryError, a cancelled run as the exception that stopped it
-// (or kelvane.Cancelled), the rest as RuntimeError; the message is the
+py::object text(const std::string& t) {
+  PyObject* o = text_object(t);
+  if (!o) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(o);
+}
+
+py::list texts(const std::vector<std::string>& lines) {
+  py::list l;
+  for (const std::string& line : lines) l.append(text(line));
+  return l;
+}
+
+// Sets the Python exception of a library failure: the exception that
+// stopped a cancelled run, else the type of its kind (kelvane.SettingsError,
+// a ValueError, for settings that cannot make a grid; kelvane.ResourcesError,
+// a MemoryError, for memory the system refuses, ...); the message is the
 // program's, and the attribute `text` the program's output for it, with its
-// line feeds.
+// line feeds. The one translation of the library's failures.
 void set_python_error(const Error& e, PythonProgress* progress) {
   if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
-  PyObject* type = e.kind() == ErrorKind::settings    ? PyExc_ValueError
-                   : e.kind() == ErrorKind::resources ? PyExc_MemoryError
-                   : e.kind() == ErrorKind::cancelled ? cancelled_type
-                                                      : PyExc_RuntimeError;
+  const int kind = int(e.kind());
+  PyObject* type = kind >= 0 && kind < int(std::size(kind_types)) && kind_types[kind]
+                       ? kind_types[kind]
+                       : error_type;
   PyObject* message = text_object(e.what());
   PyObject* text = message ? text_object(e.text()) : nullptr;
   PyObject* exception = text ? PyObject_CallOneArg(type, message) : nullptr;
@@ -170,7 +280,8 @@ ContourSet contour_set(const FloatArray& points, const Int64Array& starts,
 }
 
 GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
-                   float flex, bool border, bool clamp, bool exact_positions, int threads) {
+                   float flex, bool border, bool clamp, bool exact_positions, int threads,
+                   int32_t max_crossings = 0) {
   GridSpec spec;
   spec.north = north;
   spec.west = west;
@@ -183,6 +294,7 @@ GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows
   spec.clamp = clamp;
   spec.exact_positions = exact_positions;
   spec.threads = threads;
+  spec.max_crossings = max_crossings;
   return spec;
 }
 
@@ -270,10 +382,11 @@ class PyGridding {
  public:
   PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
              float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
-             float flex, bool border, bool clamp, bool exact_positions, int threads) {
+             float flex, bool border, bool clamp, bool exact_positions, int threads,
+             int32_t max_crossings) {
     ContourSet set = contour_set(points, starts, values);
     const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                    exact_positions, threads);
+                                    exact_positions, threads, max_crossings);
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
 
@@ -337,14 +450,23 @@ class PyGridding {
 
 }  // namespace
 
+std::string kelvane::file_name_of(const py::handle& name, const char* what) {
+  const std::string bytes = py::module_::import("os").attr("fsencode")(name).cast<std::string>();
+  if (bytes.find('\0') != std::string::npos) {
+    const std::string message = std::string("the ") + what + " " +
+                                py::repr(name).cast<std::string>() +
+                                " holds a NUL character, which no file name can hold";
+    PyErr_SetString(kind_types[int(ErrorKind::settings)], message.c_str());
+    throw py::error_already_set();
+  }
+  return bytes;
+}
+
 PYBIND11_MODULE(_kelvane, m) {
   m.doc() = "The kelvane library for numpy arrays; use the package kelvane.";
   m.attr("__version__") = library_version();
   m.attr("NODATA") = nodata;
-  // The type lives as long as the process, as the module's own types do.
-  cancelled_type = PyErr_NewException("kelvane.Cancelled", PyExc_RuntimeError, nullptr);
-  if (!cancelled_type) throw py::error_already_set();
-  m.attr("Cancelled") = py::handle(cancelled_type);
+  add_error_types(m);
   // A library failure, or memory that the module's own arrays cannot get,
   // that reaches the module's edge by another way than raise().
   py::register_exception_translator([](std::exception_ptr failure) {
@@ -358,16 +480,17 @@ PYBIND11_MODULE(_kelvane, m) {
   });
   bind_rules(m);
 
-  m.def("grid",
-        [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
-           float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
-           bool border, bool clamp, bool exact_positions, int threads, py::object progress) {
-          PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border,
-                       clamp, exact_positions, threads);
-          return g.run(std::move(progress));
-        });
+  m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
+                   float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
+                   float flex, bool border, bool clamp, bool exact_positions, int threads,
+                   int32_t max_crossings, py::object progress) {
+    PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                 exact_positions, threads, max_crossings);
+    return g.run(std::move(progress));
+  });
 
-  m.def("read_dataset", [](const std::string& name) {
+  m.def("read_dataset", [](const py::object& name_object) {
+    const std::string name = file_name_of(name_object);
     const ContourSet set = without_gil(nullptr, [&] { return read_contour_set(name); });
     py::list lines;
     std::vector<int32_t> values(set.line_count());
@@ -384,8 +507,9 @@ PYBIND11_MODULE(_kelvane, m) {
     return py::make_tuple(lines, array_of(std::move(values), {py::ssize_t(set.line_count())}));
   });
 
-  m.def("write_dataset", [](const std::string& name, const FloatArray& points,
+  m.def("write_dataset", [](const py::object& name_object, const FloatArray& points,
                             const Int64Array& starts, const Int32Array& values) {
+    const std::string name = file_name_of(name_object);
     const ContourSet set = contour_set(points, starts, values);
     without_gil(nullptr, [&] { write_contour_set(name, set); });
   });
@@ -398,13 +522,15 @@ PYBIND11_MODULE(_kelvane, m) {
 
   // The texts beside a grid written in parts: the grid's settings as for
   // Gridding (north, west, dlat, dlon, rows, cols, flex).
+  // The names as for the data set functions; the texts come back as strings
+  // with surrogate escapes for bytes that are not UTF-8.
   m.def("grid_label", [](float north, float west, float dlat, float dlon, int32_t rows,
-                         int32_t cols, float flex, const std::string& input_name,
-                         const std::string& output_name, float max_z, float min_z) {
+                         int32_t cols, float flex, const py::object& input_name,
+                         const py::object& output_name, float max_z, float min_z) {
     const GridSpec spec =
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    return without_gil(nullptr,
-                       [&] { return grid_label(spec, input_name, output_name, max_z, min_z); });
+    const std::string in = file_name_of(input_name), out = file_name_of(output_name);
+    return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
   });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
                           int32_t cols, float flex) {
@@ -412,20 +538,73 @@ PYBIND11_MODULE(_kelvane, m) {
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
-  m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex, const std::string& output_name) {
+  // decimals: those of a data set of decimal elevations (rules.data_set_decimals),
+  // whose scale the .vrt then carries; 0 for none.
+  m.def(
+      "vrt_sidecar",
+      [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+         const py::object& output_name, int decimals) {
+        const GridSpec spec =
+            grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+        const std::string out = file_name_of(output_name);
+        return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out, decimals); }));
+      },
+      py::arg("north"), py::arg("west"), py::arg("dlat"), py::arg("dlon"), py::arg("rows"),
+      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0);
+  // The program's warnings for a grid: the drift of stepped positions and a
+  // grid without any value (lines without "kelvane: ").
+  m.def("drift_warnings", [](float north, float west, float dlat, float dlon, int32_t rows,
+                             int32_t cols, bool exact_positions) {
     const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    return without_gil(nullptr, [&] { return vrt_sidecar(spec, output_name); });
+        grid_spec(north, west, dlat, dlon, rows, cols, 0.5f, false, true, exact_positions, 1);
+    return texts(without_gil(nullptr, [&] { return drift_warnings(spec); }));
   });
+  m.def("no_value_warning",
+        [](float max_z, float min_z) { return text(no_value_warning(max_z, min_z)); });
   m.def("run_report",
         [](int64_t longitude_violations, int64_t latitude_violations, int64_t nodes_without_value) {
           return run_report(longitude_violations, latitude_violations, nodes_without_value);
         });
 
+  // The program's command line: words as names, texts back as strings with
+  // surrogate escapes for bytes that are not UTF-8.
+  m.def("parse_command_line", [](const py::iterable& words) {
+    std::vector<std::string> args;
+    for (const py::handle w : words) args.push_back(file_name_of(w, "argument"));
+    const CommandLine c = without_gil(nullptr, [&] { return parse_command_line(args); });
+    py::dict spec;
+    spec["north"] = c.spec.north;
+    spec["west"] = c.spec.west;
+    spec["dlat"] = c.spec.dlat;
+    spec["dlon"] = c.spec.dlon;
+    spec["rows"] = c.spec.rows;
+    spec["cols"] = c.spec.cols;
+    spec["flex"] = c.spec.flex;
+    spec["border"] = c.spec.border;
+    spec["clamp"] = c.spec.clamp;
+    spec["exact_positions"] = c.spec.exact_positions;
+    py::dict d;
+    d["input_name"] = text(c.input_name);
+    d["output_name"] = text(c.output_name);
+    d["spec"] = spec;
+    d["save_picture"] = c.save_picture;
+    d["acknowledgements"] = text(c.acknowledgements);
+    d["summary"] = text(c.summary);
+    d["argument_warnings"] = texts(c.warnings);
+    d["drift_warnings"] = texts(c.drift_warnings);
+    d["problems"] = texts(c.problems);
+    return d;
+  });
+
+  m.def("raster_format_refusal",
+        [](const std::string& driver, const std::string& create, const std::string& create_copy,
+           const std::string& creation_data_types) {
+          return raster_format_refusal({driver, create, create_copy, creation_data_types});
+        });
+
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
-                    float, int32_t, int32_t, float, bool, bool, bool, int>())
+                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t>())
       .def_property_readonly("threads", &PyGridding::threads)
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)

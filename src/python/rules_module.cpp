@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_names.h"
 #include "kelvane/rules.h"
 
 namespace py = pybind11;
@@ -145,7 +146,8 @@ void bind_rules(py::module_& parent) {
   });
   m.def("zscale_text", &zscale_text);
   m.def("zscale_decimals", &zscale_decimals);
-  m.def("data_set_decimals", &data_set_decimals);
+  m.def("data_set_decimals",
+        [](const py::object& base) { return data_set_decimals(file_name_of(base)); });
 
   m.def("split_at_antimeridian", [](const DoubleArray& lonlat) {
     if (lonlat.ndim() != 2 || lonlat.shape(1) != 2)

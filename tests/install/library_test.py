@@ -58,7 +58,8 @@ def main():
         if not libdirs:
             fail(f"no kelvane.pc under {prefix}/lib")
         libdir = libdirs[0]
-        for rel in ("include/kelvane/kelvane.h", "include/kelvane/error.h"):
+        for rel in ("include/kelvane/kelvane.h", "include/kelvane/error.h",
+                    "include/kelvane/command_line.h"):
             if not (prefix / rel).is_file():
                 fail(f"{rel} is not installed")
         for rel in ("libkelvane.so", "cmake/kelvane/kelvaneConfig.cmake",

@@ -43,6 +43,7 @@ GridSpec spec_of(const Case& c) {
   spec.rows = std::stoi(c.numbers[4]);
   spec.cols = std::stoi(c.numbers[5]);
   spec.flex = std::stof(c.numbers[6]);
+  spec.exact_positions = false;  // the program's stepping, unless "/g"
   for (const std::string& s : c.switches) {
     if (s == "/b") spec.border = true;
     if (s == "OFF") spec.clamp = false;
@@ -158,6 +159,55 @@ TEST(Library, AFlexibilityOutsideZeroToOneIsRefused) {
   }
 }
 
+TEST(Library, DataSetNamesThatNameADirectoryAreRefused) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  std::filesystem::create_directory(dir.file("sub"));
+  ContourSet contours;
+  const LatLon points[] = {{1.0f, 0.0f}, {1.0f, 2.0f}};
+  contours.add_line(100, points, 2);
+  const struct {
+    std::string name, text;
+  } cases[] = {
+      {"", "The data set name is empty; give a base name for the files, such as 'contours'."},
+      {d + "/", "The data set name '" + d + "/' names a directory, not files: give a base name " +
+                    "for the files in it, such as '" + d + "/contours'."},
+      {d + "/sub", "The data set name '" + d + "/sub' names a directory, not files: give a base " +
+                       "name for the files in it, such as '" + d + "/sub/contours'."},
+      {d + "/sub/..", "The data set name '" + d + "/sub/..' names a directory, not files: give " +
+                          "a base name for the files in it, such as '" + d + "/sub/../contours'."},
+  };
+  for (const auto& c : cases) {
+    try {
+      write_contour_set(c.name, contours);
+      ADD_FAILURE() << "no error for '" << c.name << "'";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::settings);
+      EXPECT_EQ(e.what(), c.text);
+    }
+  }
+  // Nothing was written: no hidden ".bin" and no files beside the directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+  write_contour_set(dir.file("sub/hills"), contours);
+  EXPECT_EQ(read_contour_set(dir.file("sub/hills")).line_count(), 1u);
+}
+
+TEST(Library, PositionsAreExactByDefault) {
+  GridSpec spec;
+  spec.north = 4.9f;
+  spec.west = 0.0f;
+  spec.dlat = spec.dlon = 0.0003f;
+  spec.rows = 20001;
+  spec.cols = 11;
+  EXPECT_TRUE(spec.exact_positions);
+  EXPECT_TRUE(drift_warnings(spec).empty());
+  spec.exact_positions = false;
+  EXPECT_EQ(drift_warnings(spec).size(), 2u);
+  EXPECT_EQ(no_value_warning(nodata, nodata).rfind("no node of the grid got a value", 0), 0u);
+  EXPECT_EQ(no_value_warning(100.0f, nodata), "");
+}
+
 TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   TempDir dir, work;
   write_hills(dir.path().string());
@@ -183,7 +233,9 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   EXPECT_FALSE(had_files);
   EXPECT_TRUE(holds_nothing(work.path()));
 
-  // A line that crosses latitude 5 5000 times: too many for the latitude pass.
+  // A line that crosses latitude 5 5000 times: too many for the latitude pass
+  // under the program's limit.
+  spec.max_crossings = 5000;
   std::vector<LatLon> zigzag;
   for (int k = 0; k <= 5000; ++k) zigzag.push_back({k % 2 ? 6.0f : 4.0f, 0.001f * float(k)});
   contours.add_line(300, zigzag.data(), zigzag.size());

@@ -20,11 +20,11 @@ EXAMPLE_GRID = (49.0, -120.3, 0.05, 0.06, 60, 70)
 
 
 @pytest.mark.parametrize("switches, options, budget", [
-    ([0.5], {}, None),
-    ([1, "/b"], {"flex": 1, "border": True}, None),
+    ([0.5], {"exact_positions": False}, None),
+    ([1, "/b"], {"flex": 1, "border": True, "exact_positions": False}, None),
     ([0.3, "/v", "OFF", "/g"], {"flex": 0.3, "clamp": False, "exact_positions": True}, None),
     # The work files, in chunks of one column: the budget holds one node.
-    ([0.5, "/b"], {"border": True}, "1"),
+    ([0.5, "/b"], {"border": True, "exact_positions": False}, "1"),
 ], ids=["plain", "border", "clamp off, exact positions", "work files"])
 def test_grid_is_the_program_grid(tmp_path, monkeypatch, example, switches, options, budget):
     if budget:
@@ -61,7 +61,8 @@ def test_acceptance_case(case):
     lines, values = kelvane.read_dataset(folder / "data" / args[0])
     north, west, dlat, dlon, rows, cols, flex = args[2:9]
     g = kelvane.grid(lines, values, float(north), float(west), float(dlat), float(dlon),
-                     int(rows), int(cols), float(flex), border="/b" in switches, clamp=clamp)
+                     int(rows), int(cols), float(flex), border="/b" in switches, clamp=clamp,
+                     exact_positions="/g" in switches)
     assert g.values.tobytes() == (folder / "expected" / "out.d32").read_bytes()
     assert g.image.tobytes() == (folder / "expected" / "temp.dat").read_bytes()
     assert (g.longitude_violations, g.latitude_violations, g.nodes_without_value) == (
@@ -136,6 +137,8 @@ LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0
     ({"values": [100, 150.5]}, "contour values must be whole numbers"),
     ({"lines": [np.zeros((3, 3)), LINES[1]]}, "line 0 has shape (3, 3)"),
     ({"progress": 5}, "progress must be callable"),
+    ({"max_crossings": -1}, "max_crossings must be a count of crossings or None, not -1"),
+    ({"max_crossings": 2.5}, "max_crossings must be a whole number, not 2.5"),
 ], ids=lambda v: str(v) if isinstance(v, dict) else "")
 def test_bad_arguments_raise_value_error(change, message):
     args = {"lines": LINES, "values": [100, 200], "north": 2.5, "west": 0.0, "dlat": 0.5,
@@ -151,17 +154,41 @@ def zigzag(crossings):
     return np.array([[2.0 * (k % 2), 0.001 * k] for k in range(crossings + 1)])
 
 
-@pytest.mark.parametrize("lines, values, message", [
-    ([], [], "No contour value: the contour set holds no line."),
-    (LINES, [100, -9999], "attribute (-9999) = MISSING_DATA_VALUE"),
-    ([np.array([[1.0, math.inf]])], [100], "Contour line 0 has a point whose coordinates are "
-                                           "not finite numbers."),
-    ([zigzag(5000)], [100], "Too many hits"),
+@pytest.mark.parametrize("lines, values, options, message", [
+    ([], [], {}, "No contour value: the contour set holds no line."),
+    (LINES, [100, -9999], {}, "attribute (-9999) = MISSING_DATA_VALUE"),
+    ([np.array([[1.0, math.inf]])], [100], {}, "Contour line 0 has a point whose coordinates "
+                                               "are not finite numbers."),
+    ([zigzag(5000)], [100], {"max_crossings": 5000}, "Too many hits"),
 ])
-def test_data_faults_raise_runtime_error(lines, values, message):
+def test_data_faults_raise_runtime_error(lines, values, options, message):
     with pytest.raises(RuntimeError) as e:
-        kelvane.grid(lines, values, 1.0, 0.0, 0.5, 0.5, 3, 5)
+        kelvane.grid(lines, values, 1.0, 0.0, 0.5, 0.5, 3, 5, **options)
     assert str(e.value) == message
+
+
+def rings(count=2600, sides=16):
+    """Rings scaled about (lat 10, lon 20), ring k of radius k / 2000 and value
+    3000 - k: the lines through the centre cross 2 * count of them."""
+    t = 2 * np.pi * ((np.arange(sides + 1) % sides) + 0.5) / sides
+    lines = [np.stack([10 + k / 2000 * np.sin(t), 20 + k / 2000 * np.cos(t)], axis=1)
+             for k in range(1, count + 1)]
+    return lines, [3000 - k for k in range(1, count + 1)]
+
+
+def test_lines_beyond_the_programs_limit(tmp_path, monkeypatch):
+    lines, values = rings()
+    kelvane.write_dataset(tmp_path / "rings", lines, values)
+    monkeypatch.setenv("KELVANE_MAX_CROSSINGS", "0")
+    args = (11.0, 19.0, 0.25, 0.25, 9, 9)
+    grid, image = run_program(tmp_path, tmp_path / "rings", [*args, 0.5])
+    g = kelvane.grid(lines, values, *args)
+    assert g.values.tobytes() == grid and g.image.tobytes() == image
+    parts = kelvane.Gridding(lines, values, *args)
+    assert np.array_equal(parts.latitude_lines(4, 5)[0], kelvane.Gridding(
+        lines, values, *args, max_crossings=5201).latitude_lines(4, 5)[0])
+    with pytest.raises(RuntimeError, match="^Too many hits$"):
+        kelvane.Gridding(lines, values, *args, max_crossings=5200).latitude_lines(4, 5)
 
 
 def test_data_set_errors(tmp_path):
@@ -303,11 +330,31 @@ lines = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0
 try:
     kelvane.grid(lines, [100, 200], 5.0, 0.0, 1e-5, 1e-5, 1000000, 1000000)
 except MemoryError as e:
-    print(type(e).__name__, e, repr(e.text))
+    print(isinstance(e, kelvane.Error), e, repr(e.text))
 """
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     r = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
                        timeout=120)
     assert r.returncode == 0, r.stderr
-    assert r.stdout == ("MemoryError Not enough memory to make the grid. "
+    assert r.stdout == ("True Not enough memory to make the grid. "
                         "'\\nNot enough memory to make the grid.\\n\\n'\n")
+
+
+ALL_TYPES = "Byte UInt16 Int16 UInt32 Int32 Float32 Float64"
+
+
+@pytest.mark.parametrize("driver, metadata, refusal", [
+    ("GTiff", {"DCAP_CREATE": "YES", "DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     ""),
+    ("PNG", {"DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": "Byte UInt16"},
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16): "
+     "write a format that holds them, such as GTiff (.tif), COG, netCDF (.nc), HFA (.img) or "
+     "AAIGrid (.asc)"),
+    ("VRT", {"DCAP_CREATE": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     "the format 'VRT' cannot hold the grid's float32 elevations (its file would point at a "
+     "raster that is held only in memory): write a format that holds them, such as GTiff (.tif), "
+     "COG, netCDF (.nc), HFA (.img) or AAIGrid (.asc)"),
+    ("XYZ", {"DCAP_CREATECOPY": "YES"}, ""),
+], ids=["float32", "integers only", "vrt", "no types listed"])
+def test_raster_format_refusal_reads_gdals_metadata(driver, metadata, refusal):
+    assert kelvane.raster_format_refusal(driver, metadata) == refusal
