@@ -100,7 +100,8 @@ PassStores::PassStores(const GridSettings& s)
 }
 
 PassStores::PassStores(WorkFile longitude, WorkFile latitude)
-    : longitude_(std::make_unique<PassWorkFile>(std::move(longitude.name), longitude.descriptor)),
+    : longitude_samples_(0),
+      longitude_(std::make_unique<PassWorkFile>(std::move(longitude.name), longitude.descriptor)),
       latitude_(std::make_unique<PassWorkFile>(std::move(latitude.name), latitude.descriptor)) {}
 
 GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
@@ -136,13 +137,15 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   GridSink& combined_sink = relax_iterations > 0 ? static_cast<GridSink&>(held) : out.grid;
   CombinedGrid combined;
   if (combine_as_it_goes) {
+    int32_t latitude_violations = 0;
     combined = latitude_pass_combined(
         st, latitude_border, {0, s.nlat}, out.longitude, combined_sink,
         [&] {
           observer.lap("latitude pass");
           observer.phase(Phase::combining);
         },
-        &counts.latitude_violations);
+        &latitude_violations);
+    counts.latitude_violations = latitude_violations;
   } else {
     counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, out.latitude);
     observer.lap("latitude pass");
