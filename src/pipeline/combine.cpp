@@ -279,6 +279,28 @@ CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitud
   return result;
 }
 
+CombinedGrid write_grid_values(PipelineState& st, const float* values, size_t nodes,
+                               GridSink& out) {
+  const GridSettings& s = st.s;
+  const float range = float(double(s.max_z) - double(s.min_z));
+  std::vector<uint8_t> image(std::min(nodes, combination_block_nodes));
+  CombinedRange grid_range;
+  for (size_t first = 0; first < nodes; first += image.size()) {
+    const size_t count = std::min(image.size(), nodes - first);
+    for (size_t k = 0; k < count; ++k) {
+      const float v = values[first + k];
+      image[k] = image_byte(v, s.min_z, range);
+      grid_range.add(v);
+    }
+    out.write(values + first, image.data(), count);
+  }
+  out.end();
+  CombinedGrid result;
+  result.max_z = grid_range.max;
+  result.min_z = grid_range.min;
+  return result;
+}
+
 void add_combined_rows(CombinedGrid& total, const CombinedGrid& next) {
   CombinedRange range;
   range.add(total.max_z);

@@ -73,6 +73,11 @@ void combine_nodes(const NodeSample* a, const float* z2, const float* d2, size_t
 CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
                           PassStore& latitude, GridSink& out);
 
+// Writes `nodes` values of the grid (whole rows, row-major) into out with
+// their image bytes, in blocks, and ends out; returns their range as the
+// combination finds it (coincided is not counted).
+CombinedGrid write_grid_values(PipelineState& st, const float* values, size_t nodes, GridSink& out);
+
 // The latitude pass over `rows` with the combination made as it goes, for a
 // longitude store whose records are in memory (records_in_place), holding
 // the rows of the range. The worker that evaluates latitude line i combines

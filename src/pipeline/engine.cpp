@@ -12,6 +12,7 @@
 #include "pipeline/combine.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
+#include "pipeline/relax_pass.h"
 
 namespace kelvane {
 
@@ -114,10 +115,18 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   out.border.file.reset();
   observer.lap("border");
   observer.phase(Phase::latitude_lines);
+  // With the relaxation the combined grid is held in memory, relaxed, and
+  // only then written, with its image and its range.
+  const int relax_iterations = st.options->relax_iterations;
+  const size_t held_nodes = relax_iterations > 0 ? size_t(s.nlat) * size_t(s.nlon) : 0;
+  std::vector<float> combined_values(held_nodes);
+  std::vector<uint8_t> combined_image(held_nodes);
+  GridMemory held(combined_values.data(), combined_image.data());
+  GridSink& combined_sink = relax_iterations > 0 ? static_cast<GridSink&>(held) : out.grid;
   CombinedGrid combined;
   if (combine_as_it_goes) {
     combined = latitude_pass_combined(
-        st, latitude_border, {0, s.nlat}, out.longitude, out.grid,
+        st, latitude_border, {0, s.nlat}, out.longitude, combined_sink,
         [&] {
           observer.lap("latitude pass");
           observer.phase(Phase::combining);
@@ -131,13 +140,25 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
     observer.phase(Phase::combining);
     out.longitude.start_reading();
     out.latitude.start_reading();
-    out.grid.start();
-    combined = combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, out.grid);
+    combined_sink.start();
+    combined = combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, combined_sink);
   }
   counts.coincided_extrapolations = combined.coincided;
+  observer.lap("combination");
+  if (relax_iterations > 0) {
+    const std::vector<float> relaxed =
+        relax_grid_rows(st, {0, s.nlat}, longitude_border, latitude_border, combined_values.data(),
+                        st.median_segment, relax_iterations);
+    combined_values = {};
+    combined_image = {};
+    out.grid.start();
+    const CombinedGrid range = write_grid_values(st, relaxed.data(), relaxed.size(), out.grid);
+    combined.max_z = range.max_z;
+    combined.min_z = range.min_z;
+    observer.lap("relaxation");
+  }
   counts.grid_max_z = combined.max_z;
   counts.grid_min_z = combined.min_z;
-  observer.lap("combination");
   return counts;
 }
 
