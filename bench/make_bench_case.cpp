@@ -15,6 +15,14 @@
 //       OUT.atr; the points as OUT.xyzb (float64 lon, lat, z triplets) and as
 //       OUT.csv with its OGR description OUT.vrt. Prints
 //       "interval I lines L points P".
+//   make_bench_case serpentines OUT CROSSINGS
+//       Lines that every latitude line from 45 to 46 crosses CROSSINGS times
+//       (a multiple of 50): each line runs north and south 50 times over
+//       latitude 45 to 46 in a band of its own, the bands side by side over
+//       longitude 7 to 8 with values rising eastward by 10 from band to band,
+//       16 points to a run; written in a shuffled order, so that a search
+//       finds the crossings out of order. Writes OUT.bin, OUT.hdr, OUT.atr and
+//       prints "lines L points P".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -131,13 +139,45 @@ int make_contours(const std::string& raster_base, const std::string& out, const 
 
 }  // namespace
 
+int make_serpentines(const std::string& out, int crossings) {
+  constexpr int runs = 50, run_points = 16;
+  if (crossings < runs || crossings % runs != 0)
+    return fail("CROSSINGS must be a positive multiple of 50");
+  const int count = crossings / runs;
+  if (count > 32767) return fail("CROSSINGS must be at most 50 * 32767");
+  // A step coprime to every count of lines up to 32767 but its own multiples.
+  constexpr int shuffle = 7919;
+  if (count % shuffle == 0) return fail("CROSSINGS must not be a multiple of 50 * 7919");
+  std::vector<ContourLine> lines(static_cast<size_t>(count));
+  size_t points = 0;
+  for (int k = 0; k < count; ++k) {
+    const int band = int(int64_t(k) * shuffle % count);
+    ContourLine& line = lines[size_t(k)];
+    line.attribute = 10 * band;
+    for (int r = 0; r < runs; ++r) {
+      const double lon = 7.0 + (double(band) * runs + r + 0.5) / crossings;
+      for (int j = 0; j < run_points; ++j) {
+        const double t = double(j) / (run_points - 1);
+        line.points.push_back({float(45.0 + (r % 2 ? 1.0 - t : t)), float(lon)});
+      }
+    }
+    points += line.points.size();
+  }
+  std::string error;
+  if (!write_contour_data_set(out, lines, &error)) return fail(error);
+  std::printf("lines %d points %zu\n", count, points);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "surface" && argc == 5)
     return make_surface(argv[2], std::atoi(argv[3]), unsigned(std::atol(argv[4])));
   if (mode == "contours" && argc == 5) return make_contours(argv[2], argv[3], argv[4]);
+  if (mode == "serpentines" && argc == 4) return make_serpentines(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr,
                "usage: make_bench_case surface OUT NODES SEED\n"
-               "       make_bench_case contours RASTER OUT INTERVAL|auto:POINTS\n");
+               "       make_bench_case contours RASTER OUT INTERVAL|auto:POINTS\n"
+               "       make_bench_case serpentines OUT CROSSINGS\n");
   return 2;
 }

@@ -62,12 +62,32 @@ if(KELVANE_PYTHON_MODULE)
               \"\${CMAKE_INSTALL_PREFIX}\"
       OUTPUT_VARIABLE KELVANE_PYTHON_SITE OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
-    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE FILE
-         FILES ${KELVANE_PYTHON_FILES})
+    file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}\" TYPE DIRECTORY
+         FILES \"${CMAKE_SOURCE_DIR}/python/kelvane\" FILES_MATCHING PATTERN \"*.py\"
+         PATTERN __pycache__ EXCLUDE)
     file(INSTALL DESTINATION \"\${KELVANE_PYTHON_SITE}/kelvane\" TYPE MODULE
          FILES \"$<TARGET_FILE:kelvane_python>\")
+    # Stripped along with the programs (cpack, cmake --install --strip).
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(
+        COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                \"\$ENV{DESTDIR}\${KELVANE_PYTHON_SITE}/kelvane/$<TARGET_FILE_NAME:kelvane_python>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
   ")
 endif()
+
+# /usr/share/doc/kelvane: the machine-readable copyright file and the example
+# data, so that the examples run from there (kelprep -a elev ...
+# /usr/share/doc/kelvane/examples/luxembourg_contours.gpkg lux).
+set(KELVANE_PACKAGE_CONTACT "kelvane maintainers <maintainers@kelvane.invalid>"
+    CACHE STRING "Maintainer named in the Debian package")
+string(TIMESTAMP KELVANE_COPYRIGHT_YEAR "%Y" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/package/debian/copyright.in
+               ${CMAKE_BINARY_DIR}/package/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # The QGIS plugin, as the build put it together: in QGIS's system plugin
 # directory under the prefix (/usr/share/qgis/python/plugins for /usr, where
@@ -82,8 +102,6 @@ install(DIRECTORY ${KELVANE_QGIS_PLUGIN_BUILD_DIR} DESTINATION ${KELVANE_QGIS_PL
 # come from the shared libraries the installed programs link (dpkg-shlibdeps,
 # from dpkg-dev), and SDL2, which kelvane opens itself when a display is
 # reachable instead of linking it.
-set(KELVANE_PACKAGE_CONTACT "kelvane maintainers <maintainers@kelvane.invalid>"
-    CACHE STRING "Maintainer named in the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -94,11 +112,29 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "with the meridians and parallels of a grid and writes a float32\n"
        "elevation grid with its label and a GDAL virtual raster. kelprep brings\n"
        "contour lines in from the vector formats GDAL reads.")
+# Stripped: the debug symbols are left out of the package.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# The maintainer scripts: the Python files byte-compiled at installation and
+# their caches removed before removal (py3compile, py3clean), the library's
+# links renewed by dpkg's ldconfig trigger.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/cmake/package/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/package/debian/prerm
+    ${CMAKE_SOURCE_DIR}/cmake/package/debian/postrm ${CMAKE_SOURCE_DIR}/cmake/package/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# What only the package holds (compressed manual pages, changelog.Debian.gz)
+# is made in cpack's tree of installed files.
+set(KELVANE_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+string(TIMESTAMP KELVANE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(CPACK_KELVANE_DEBIAN_CHANGELOG ${CMAKE_BINARY_DIR}/package/changelog.Debian)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/package/debian/changelog.Debian.in
+               ${CPACK_KELVANE_DEBIAN_CHANGELOG} @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package/debian/package_tree.cmake)
 include(CPack)
 
 # The tests of the installed files and of the package.
@@ -107,10 +143,18 @@ if(BUILD_TESTING)
   set(KELVANE_INSTALL_TEST ${CMAKE_SOURCE_DIR}/tests/install/install_test.py)
   set(KELVANE_INSTALL_TEST_ARGS
       --build-dir ${CMAKE_BINARY_DIR} --source-dir ${CMAKE_SOURCE_DIR}
-      --version ${PROJECT_VERSION} --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
+      --version ${PROJECT_VERSION} --debian-version ${KELVANE_DEBIAN_VERSION} --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
   add_test(NAME install_prefix
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} prefix ${KELVANE_INSTALL_TEST_ARGS})
   add_test(NAME debian_package
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} deb ${KELVANE_INSTALL_TEST_ARGS})
-  set_tests_properties(install_prefix debian_package PROPERTIES TIMEOUT 300 LABELS install)
+  add_test(NAME debian_package_install
+           COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} deb-install
+                   ${KELVANE_INSTALL_TEST_ARGS})
+  set_tests_properties(install_prefix debian_package debian_package_install PROPERTIES
+                       TIMEOUT 300 LABELS install)
+  set_tests_properties(debian_package_install PROPERTIES SKIP_RETURN_CODE 77)
+  # One at a time: each installs from the same build directory.
+  set_tests_properties(install_prefix debian_package debian_package_install PROPERTIES
+                       RESOURCE_LOCK kelvane_install_tree)
 endif()

@@ -27,12 +27,15 @@ function(kelvane_add_libraries core library app root)
   target_link_libraries(${library}_objects PUBLIC ${core})
   set_target_properties(${library}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   add_library(${library} STATIC $<TARGET_OBJECTS:${library}_objects>)
-  target_link_libraries(${library} PUBLIC ${core})
+  # Its users see the public headers only (include/kelvane), as users of the
+  # installed library do; the core inside it is linked, not included.
+  target_link_libraries(${library} PRIVATE ${core})
+  target_include_directories(${library} PUBLIC ${root}/include)
 
   file(GLOB_RECURSE app_sources CONFIGURE_DEPENDS
        ${root}/src/app/*.cpp ${root}/src/display/*.cpp ${root}/src/platform/*.cpp)
   add_library(${app} STATIC ${app_sources})
-  target_link_libraries(${app} PUBLIC ${library} PNG::PNG ${CMAKE_DL_LIBS})
+  target_link_libraries(${app} PUBLIC ${library} ${core} PNG::PNG ${CMAKE_DL_LIBS})
   target_include_directories(${app} PRIVATE
                              $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_options(${app} PRIVATE

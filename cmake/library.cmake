@@ -4,6 +4,13 @@
 #   kelvane_library  static, for the program, the tests and the Python module
 #                    (cmake/kelvane_libraries.cmake)
 #   kelvane_shared   libkelvane.so, installed, exported as kelvane::kelvane
+# The library goes in the multiarch directory (lib/x86_64-linux-gnu) where the
+# toolchain has one, as Debian's packages put theirs, whatever the prefix;
+# -DCMAKE_INSTALL_LIBDIR=lib chooses otherwise.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})")
+endif()
 include(GNUInstallDirs)
 add_library(kelvane_shared SHARED $<TARGET_OBJECTS:kelvane_library_objects>)
 target_link_libraries(kelvane_shared PRIVATE kelvane_core)
@@ -44,10 +51,14 @@ if(KELVANE_PYTHON_MODULE)
   set_target_properties(kelvane_python PROPERTIES
     OUTPUT_NAME _kelvane LIBRARY_OUTPUT_DIRECTORY ${KELVANE_PYTHON_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  file(GLOB KELVANE_PYTHON_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/kelvane/*.py)
+  # The package's Python files, by their paths under python/kelvane (the
+  # subpackage kelvane.distributed among them).
+  file(GLOB_RECURSE KELVANE_PYTHON_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/python/kelvane
+       ${CMAKE_SOURCE_DIR}/python/kelvane/*.py)
+  list(FILTER KELVANE_PYTHON_FILES EXCLUDE REGEX "__pycache__")
   set(KELVANE_PYTHON_COPIES)
-  foreach(f ${KELVANE_PYTHON_FILES})
-    get_filename_component(name ${f} NAME)
+  foreach(name ${KELVANE_PYTHON_FILES})
+    set(f ${CMAKE_SOURCE_DIR}/python/kelvane/${name})
     add_custom_command(OUTPUT ${KELVANE_PYTHON_DIR}/${name}
                        COMMAND ${CMAKE_COMMAND} -E copy ${f} ${KELVANE_PYTHON_DIR}/${name}
                        DEPENDS ${f})

@@ -4,7 +4,8 @@
 // Input: 10 bytes of search choices, then a data set blob (data_set_blob.h).
 //   bytes 0..3  float32 little-endian: a latitude line to search
 //   bytes 4..7  float32 little-endian: a longitude line to search
-//   bytes 8..9  uint16 little-endian w: the limit, 1 + w % 5000 (5000 for 0)
+//   bytes 8..9  uint16 little-endian w: the limit, 1 + w % 5000 (5000 for 0),
+//               or none when the high bit of w is set
 // Besides these two, every search is also made at grid values taken from the
 // data set: the first header's box ends and middle and the first line's first
 // point, so that vertices on the line and box edges are met often.
@@ -212,7 +213,7 @@ void search_and_compare(ContourFileSet& files, const DataSetBlob& d, const Conto
     return;
   }
   fuzz_check(!expected.ends_run, "the search returned where it must end the run");
-  fuzz_check(n >= 0 && n < limit, "the search's count");
+  fuzz_check(n >= 0 && (limit == 0 || n < limit), "the search's count");
   fuzz_check(size_t(n) == expected.positions.size(), "the number of crossings");
   for (int i = 0; i < n; ++i) {
     fuzz_check(same_bits(list.positions[i], expected.positions[i]), "a crossing's position");
@@ -239,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float phi = f32_at(blob, 0);
   const float lambda = f32_at(blob, 4);
   const uint32_t w = u32_at(blob, 8) & 0xffff;
-  const int limit = w == 0 ? crossing_limit : 1 + int(w % crossing_limit);
+  const int limit = w == 0 ? crossing_limit : (w & 0x8000) ? 0 : 1 + int(w % crossing_limit);
   const DataSetBlob d =
       split_data_set(size > choice_bytes ? blob.subspan(choice_bytes) : std::span<const uint8_t>());
   write_data_set("in", d);

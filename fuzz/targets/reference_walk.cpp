@@ -118,7 +118,7 @@ ReferenceCrossings reference_crossings(const DataSetBlob& d, SearchAxis axis, fl
         r.positions.push_back(position);
         r.values.push_back(float(h.attribute));
       }
-      if (int(r.positions.size()) >= limit) {
+      if (limit > 0 && int(r.positions.size()) >= limit) {
         r.ends_run = true;
         return r;
       }

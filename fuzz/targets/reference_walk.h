@@ -21,7 +21,7 @@ struct ReferenceCrossings {
 // k and the record at its offset; only lines whose box holds g (inclusive) are
 // read; a vertex on g is a crossing at the vertex, a segment strictly across
 // g crosses at the interpolated position; the run ends when count reaches
-// limit after a point, or when a read the walk makes comes up short, an
+// limit (0: no limit) after a point, or when a read the walk makes comes up short, an
 // offset is negative, or a point it reads is not finite.
 ReferenceCrossings reference_crossings(const DataSetBlob& d, SearchAxis axis, float g, int limit);
 

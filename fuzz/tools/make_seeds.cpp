@@ -261,6 +261,8 @@ int main(int argc, char** argv) {
   }
   write_seed(corpus / "crossing_search", "rings_limit_2",
              crossing_seed(50.0f, 6.0f, 1, blob_of(sets[0])));
+  write_seed(corpus / "crossing_search", "rings_no_limit",
+             crossing_seed(50.0f, 6.0f, 0x8000, blob_of(sets[0])));
 
   const Bytes ring_blob = blob_of(sets[0]);
   write_seed(corpus / "whole_run", "rings", run_seed(ring_grid(), ring_blob));

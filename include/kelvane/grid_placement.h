@@ -210,6 +210,12 @@ bool compose_grid(const GeoExtent& extent, const GridRequest& request, ComposedG
 // The outer edges of a raster grid.
 GeoExtent extent_of(const RasterGrid& g);
 
+// Takes off the rows and columns whose cells reach beyond latitude -90 to 90
+// or longitude -180 to 180 (a grid suggested round a pole, say, padded by a
+// cell on each side): the rest keep their positions. Returns false, with the
+// grid unchanged, when no cell lies within them.
+bool keep_on_globe(RasterGrid* grid);
+
 // A float32 printed with the fewest digits of "%.9g" form that read back, by
 // a "%f" scan, as exactly the same float32.
 std::string float_argument(float v);

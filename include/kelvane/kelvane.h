@@ -147,6 +147,10 @@ struct GridSpec {
   int threads = 0;             // worker threads; 0: the machine's cores
   uint64_t memory_budget = 0;  // bytes the passes may take in memory; 0: the default
   std::string work_directory;  // where the private work directory goes; "": the default
+  // Crossings of one grid line with the contour lines at which the run stops
+  // with "Too many hits" (the program's limit is 5000); 0: none, a line may
+  // cross any number of contours. Negative is refused (ErrorKind::settings).
+  int32_t max_crossings = 0;
 };
 
 // Stepped positions. Without exact positions a node lies where a float32
@@ -209,7 +213,7 @@ struct GridResult {
 // that cannot make a grid (ErrorKind::settings, the program's refusal), a set
 // without lines or with the missing value as a contour value
 // (ErrorKind::data_set), the program's failures of the passes and the border
-// (too many crossings on a line, too few points on a border edge), work files
+// (spec.max_crossings reached on a line, too few points on a border edge), work files
 // that cannot be written (ErrorKind::output), cancellation.
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress = {});
 
@@ -325,6 +329,11 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
 std::string image_label(const GridSpec& spec);
 // <out>.vrt, the GDAL virtual raster of the grid <out>.d32 beside it.
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name);
+// The same for a data set of decimal elevations, whose contour values are
+// the elevations times 10^decimals (data_set_decimals in kelvane/elevations.h
+// reads them from <base>.zscale): the band carries the scale 10^-decimals,
+// so that the grid reads in the elevations' units, as the program writes it.
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals);
 // The program's warning for a grid in which no node got a value (max_z and
 // min_z both nodata), without the program's "kelvane: " and without a line
 // feed; "" for a grid with values.
@@ -333,5 +342,28 @@ std::string no_value_warning(float max_z, float min_z);
 // or nodes without value; "" when all three counts are 0.
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
                        int32_t nodes_without_value);
+
+// ---------------------------------------------------------------------------
+// Raster formats for the grid
+//
+// Which GDAL raster formats can take the grid: a front end that writes it
+// through GDAL asks before any work, with what the driver says of itself.
+
+// A GDAL raster driver as its metadata describes it.
+struct RasterFormat {
+  std::string driver;               // its short name, "GTiff"
+  std::string create;               // DCAP_CREATE: "YES", or "" when absent
+  std::string create_copy;          // DCAP_CREATECOPY
+  std::string creation_data_types;  // DMD_CREATIONDATATYPES, "" when absent
+};
+
+// Why the format cannot hold the grid's float32 elevations, naming the
+// driver and formats that can; "" when it can. A format holds them when it
+// creates files (create or create_copy "YES") and lists Float32 among its
+// creation data types, or lists none (GDAL's driver then checks for itself),
+// except VRT, which would point at a raster held only in memory, and the
+// formats whose declared types their files do not keep (KMLSUPEROVERLAY
+// stores 8-bit image tiles, CALS 1-bit images).
+std::string raster_format_refusal(const RasterFormat& format);
 
 }  // namespace kelvane

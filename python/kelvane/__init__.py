@@ -53,10 +53,11 @@ from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayE
 
 __version__ = _kelvane.__version__
 __all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
-           "add_rows", "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
+           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report",
+           "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
-           "Cancelled"]
+           "Cancelled", "raster_format_refusal"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -69,7 +70,7 @@ class KelvaneWarning(UserWarning):
 
 
 def _warn_drift(spec, stacklevel):
-    north, west, dlat, dlon, rows, cols, _, _, _, exact_positions, _ = spec
+    north, west, dlat, dlon, rows, cols, _, _, _, exact_positions = spec[:10]
     lines = _kelvane.drift_warnings(north, west, dlat, dlon, rows, cols, exact_positions)
     if lines:
         warnings.warn("\n".join(lines), KelvaneWarning, stacklevel=stacklevel + 1)
@@ -165,6 +166,15 @@ def _threads(threads):
     return n
 
 
+def _max_crossings(max_crossings):
+    if max_crossings is None:
+        return 0
+    n = _count("max_crossings", max_crossings)
+    if n < 0:
+        raise SettingsError(f"max_crossings must be a count of crossings or None, not {n}")
+    return n
+
+
 def _progress(progress):
     if progress is not None and not callable(progress):
         raise SettingsError(f"progress must be callable (fraction, stage), not {progress!r}")
@@ -202,15 +212,15 @@ def _contour_arrays(lines, values):
 
 
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
-                    threads):
+                    threads, max_crossings=None):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
             _number("dlon", dlon), _count("rows", rows), _count("cols", cols),
             _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-            _threads(threads))
+            _threads(threads), _max_crossings(max_crossings))
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=True, threads=None, progress=None):
+         exact_positions=True, threads=None, progress=None, max_crossings=None):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -228,6 +238,9 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                      them as the program does without /g, and warns
                      (KelvaneWarning) when they drift
     threads          worker threads (default: the machine's cores)
+    max_crossings    crossings of one grid line with the contours at which the
+                     run stops with RuntimeError "Too many hits" (the
+                     program's limit is 5000); None or 0: no limit
     progress         progress(fraction, stage) -> False to stop, called on
                      this thread when a stage starts and then about every
                      hundredth or tenth of a second; stage is "border",
@@ -238,7 +251,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     """
     points, starts, values = _contour_arrays(lines, values)
     spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                           exact_positions, threads)
+                           exact_positions, threads, max_crossings)
     fields = _kelvane.grid(points, starts, values, *spec, _progress(progress))
     _warn_drift(spec, 2)
     _warn_no_value(fields, points, spec, 2)
@@ -316,10 +329,45 @@ def parse_command_line(args, *, warn=False):
     return c
 
 
+def image_label(north, west, dlat, dlon, rows, cols, flex):
+    """The program's label temp.lbl of the image of a grid (its settings as
+    kelvane.grid takes them); SettingsError for settings that cannot make a
+    grid."""
+    return _kelvane.image_label(north, west, dlat, dlon, rows, cols, flex)
+
+
+def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name, max_z, min_z):
+    """The program's label <output_name>.lbs of a grid written in parts, with
+    the grid's range (max_z, min_z: GridResult's, or add_rows over all rows)."""
+    return _kelvane.grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name,
+                               max_z, min_z)
+
+
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
+    """The program's GDAL virtual raster <output_name>.vrt of a grid."""
+    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+
+
+def run_report(longitude_violations, latitude_violations, nodes_without_value):
+    """The program's run report on standard output for these counts."""
+    return _kelvane.run_report(longitude_violations, latitude_violations, nodes_without_value)
+
+
 def add_rows(total, next):
     """Puts together the counts (nodes_without_value, max_z, min_z) of two
     consecutive blocks of rows from Gridding.combine_rows, in row order."""
     return _kelvane.add_rows(tuple(total), tuple(next))
+
+
+def raster_format_refusal(driver, metadata):
+    """Why the GDAL raster format cannot hold the grid's float32 elevations,
+    naming it and formats that can; "" when it can. driver is the driver's
+    short name and metadata its metadata (gdal.GetDriverByName(name)
+    .GetMetadata()): DCAP_CREATE, DCAP_CREATECOPY and DMD_CREATIONDATATYPES
+    are read from it."""
+    return _kelvane.raster_format_refusal(
+        str(driver), *(str(metadata.get(key) or "")
+                       for key in ("DCAP_CREATE", "DCAP_CREATECOPY", "DMD_CREATIONDATATYPES")))
 
 
 class Gridding:
@@ -341,10 +389,11 @@ class Gridding:
     """
 
     def __init__(self, lines, values, north, west, dlat, dlon, rows, cols, flex=0.5,
-                 border=False, clamp=True, exact_positions=True, threads=None):
+                 border=False, clamp=True, exact_positions=True, threads=None,
+                 max_crossings=None):
         points, starts, values = _contour_arrays(lines, values)
         self._spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                     exact_positions, threads)
+                                     exact_positions, threads, max_crossings)
         self._g = _kelvane.Gridding(points, starts, values, *self._spec)
         self._points = points
         _warn_drift(self._spec, 2)

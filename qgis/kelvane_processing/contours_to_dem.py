@@ -1,5 +1,10 @@
 """The Processing algorithm "Contours to DEM": contour lines of any vector layer
-gridded by the kelvane Python module into a raster."""
+gridded by the kelvane Python module into a raster.
+
+The rules around the grid (decimal elevations, where the nodes lie, line
+splits, the antimeridian, the border fit) are the library's, kelvane.rules,
+the same that kelprep follows; this module reads the layer and writes the
+raster."""
 
 import math
 import os
@@ -29,9 +34,10 @@ from qgis.core import (
     QgsWkbTypes,
 )
 
-from . import contour_rules as rules
-
 WGS84 = "EPSG:4326"
+
+# The value of a node without data in kelvane's grid and in the raster.
+NODATA = -9999.0
 
 # The resampling methods offered for a target CRS, as GDAL names them.
 RESAMPLING = ["near", "bilinear", "cubic"]
@@ -55,12 +61,29 @@ class _Contours:
         self.skipped_features = 0  # without a line geometry
         self.skipped_parts = 0  # line strings of fewer than two points
         self.split_lines = 0  # lines of more than MAX_LINE_POINTS points
+        self.antimeridian_lines = 0  # line strings cut at the antimeridian
         self.points = 0
-        self.bounds = None  # Extent of all points
+        self.bounds = None  # (west, south, east, north) of all points
 
 
 def _feature_label(feature):
     return f"feature FID {feature.id()}"
+
+
+def _kelvane():
+    """The kelvane module, or a processing error that says how to get it."""
+    try:
+        import kelvane
+        import kelvane.rules
+    except ImportError as e:
+        raise QgsProcessingException(
+            f"the kelvane Python module cannot be imported ({e}): install kelvane "
+            "(cmake --install) or put the directory that holds the module on PYTHONPATH")
+    return kelvane
+
+
+def _extent_text(bounds):
+    return " ".join(f"{v:.9g}" for v in bounds)
 
 
 class ContoursToDem(QgsProcessingAlgorithm):
@@ -106,7 +129,8 @@ class ContoursToDem(QgsProcessingAlgorithm):
             "The lines are transformed to WGS 84 with the project's transformations. The grid "
             "is in EPSG:4326 with its nodes at the pixel centres; a node without value is "
             "-9999 (nodata). Elevations with decimals are kept to up to three decimals and the "
-            "raster is in the layer's units. Lines of more than 32767 points are split. With a "
+            "raster is in the layer's units. Lines of more than 32767 points are split, and "
+            "lines that cross the antimeridian are cut there: a grid cannot span it. With a "
             "target CRS the grid is warped into it.\n\n"
             "The log reports the isopleth violations of each pass and the nodes without value.")
 
@@ -204,41 +228,38 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' holds {QgsWkbTypes.geometryDisplayString(kind)}"
                 " geometries; contours are lines")
         field, field_index, field_numeric = self._elevation_source(parameters, context, source)
+        rules = _kelvane().rules
+        self._output_format(self.parameterAsOutputLayer(parameters, self.OUTPUT, context))
 
-        contours = self._read(source, field, field_index, field_numeric, context, feedback)
-        factor, error = rules.elevation_factor(contours.elevations)
-        values = self._contour_values(contours, factor, field)
-        if factor != 1:
-            feedback.pushInfo(f"Elevations with decimals: gridded x {factor} and divided back, "
-                              "so the raster is in the layer's units")
-        if error > 0.0:
+        contours = self._read(rules, source, field, field_index, field_numeric, context, feedback)
+        scale = rules.elevation_scale(contours.elevations)
+        values = self._contour_values(rules, contours, scale.factor)
+        if scale.factor != 1:
+            feedback.pushInfo(f"Elevations with decimals: gridded x {scale.factor} and divided "
+                              "back, so the raster is in the layer's units")
+        if scale.limited and scale.max_error > 0.0:
+            why = ("more would take contour values beyond 16777216, where float32 loses whole "
+                   "numbers" if scale.by_float32 else "the most that are kept")
             feedback.pushWarning(
-                f"Elevations have more than {rules.MAX_ELEVATION_DECIMALS} decimals: they are "
-                f"rounded to {rules.MAX_ELEVATION_DECIMALS}, by at most {_number(error)}")
+                f"Elevations kept to {scale.decimals} decimals, {why}: they are rounded by at "
+                f"most {_number(scale.max_error)} ({contours.labels[scale.worst]}, elevation "
+                f"{contours.elevations[scale.worst]:.17g})")
 
-        extent = self._extent(parameters, context, contours)
-        try:
-            geometry = rules.grid_geometry(
-                extent,
-                self.parameterAsDouble(parameters, self.PIXEL_SIZE, context),
-                self.parameterAsInt(parameters, self.ROWS, context),
-                self.parameterAsInt(parameters, self.COLUMNS, context))
-        except ValueError as e:
-            raise QgsProcessingException(str(e))
+        geometry = self._geometry(rules, parameters, context, contours, feedback)
         feedback.pushInfo(f"Grid: {geometry!r}")
 
         result = self._grid(contours, values, geometry, parameters, context, feedback)
         if feedback.isCanceled():
             raise QgsProcessingException("canceled")
-        grid = rules.to_elevation_units(result.values, factor)
-        for line in _result_lines(result, factor):
+        grid = rules.to_elevation_units(result.values, scale.decimals)
+        for line in _result_lines(result, scale.factor):
             feedback.pushInfo(line)
         if result.nodes_without_value == result.rows * result.cols:
             feedback.pushWarning("No node got a value: do the grid's meridians and parallels "
                                  "cross the contour lines?")
 
         output = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
-        self._write(grid, result, output, parameters, context, feedback)
+        self._write(grid, geometry, output, parameters, context, feedback)
         feedback.setProgress(100)
         return {self.OUTPUT: output}
 
@@ -261,10 +282,12 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' has no field '{field}' (its fields: {names})")
         return field, index, source.fields().at(index).isNumeric()
 
-    def _read(self, source, field, field_index, field_numeric, context, feedback):
-        """Every line string of the layer's line features, in WGS 84, with its
-        feature's elevation. Features without a line geometry and line strings
-        of fewer than two points are passed over and counted."""
+    def _read(self, rules, source, field, field_index, field_numeric, context, feedback):
+        """Every line string of the layer's line features, in WGS 84, cut at
+        the antimeridian and split into pieces of at most MAX_LINE_POINTS
+        points, with its feature's elevation. Features without a line
+        geometry and line strings of fewer than two points are passed over
+        and counted."""
         transform = QgsCoordinateTransform(
             source.sourceCrs(), QgsCoordinateReferenceSystem(WGS84), context.transformContext())
         request = QgsFeatureRequest()
@@ -289,7 +312,8 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 continue
             label = _feature_label(feature)
             if field_index >= 0:
-                elevation = self._field_elevation(feature, field, field_index, field_numeric, label)
+                elevation = self._field_elevation(rules, feature, field, field_index,
+                                                  field_numeric, label)
             else:
                 elevation = self._z_elevation(geometry, label)
             if QgsWkbTypes.isCurvedType(geometry.wkbType()):
@@ -308,31 +332,32 @@ class ContoursToDem(QgsProcessingAlgorithm):
                     continue
                 lon, lat = xy[:, 0], xy[:, 1]
                 bad = ~(np.isfinite(lon) & np.isfinite(lat) & (lat >= -90.0) & (lat <= 90.0) &
-                        (lon >= -360.0) & (lon <= 360.0))
+                        (lon >= -180.0) & (lon <= 180.0))
                 if bad.any():
                     i = int(np.argmax(bad))
                     raise QgsProcessingException(
                         f"{label}: point {i} becomes ({_number(lon[i])} {_number(lat[i])}) in WGS "
-                        "84, which is not a longitude/latitude; is the layer's CRS right?")
-                points = np.empty((len(xy), 2), dtype=np.float32)
-                points[:, 0] = lat
-                points[:, 1] = lon
-                low, high = points.min(axis=0), points.max(axis=0)
-                south, west = min(south, float(low[0])), min(west, float(low[1]))
-                north, east = max(north, float(high[0])), max(east, float(high[1]))
-                pieces = rules.split_long_line(points)
-                contours.split_lines += len(pieces) > 1
-                contours.points += len(points)
-                for piece in pieces:
-                    contours.lines.append(np.ascontiguousarray(piece))
-                    contours.elevations.append(elevation)
-                    contours.labels.append(label)
+                        "84, which is not a longitude/latitude within -180 to 180, -90 to 90 "
+                        "(the plugin does not wrap coordinates); is the layer's CRS right?")
+                contours.points += len(xy)
+                cut = rules.split_at_antimeridian(xy)
+                contours.antimeridian_lines += len(cut) > 1
+                for part_piece in cut:
+                    low, high = part_piece.min(axis=0), part_piece.max(axis=0)
+                    south, west = min(south, float(low[0])), min(west, float(low[1]))
+                    north, east = max(north, float(high[0])), max(east, float(high[1]))
+                    pieces = rules.split_long_line(part_piece)
+                    contours.split_lines += len(pieces) > 1
+                    for piece in pieces:
+                        contours.lines.append(np.ascontiguousarray(piece))
+                        contours.elevations.append(elevation)
+                        contours.labels.append(label)
         if not contours.lines:
             raise QgsProcessingException(
                 f"the layer '{source.sourceName()}' holds no contour lines "
                 f"({contours.features} features, {contours.skipped_features} without a line "
                 f"geometry, {contours.skipped_parts} line strings of fewer than two points)")
-        contours.bounds = rules.Extent(west, south, east, north)
+        contours.bounds = (west, south, east, north)
         feedback.pushInfo(
             f"Read {contours.features} features: {len(contours.lines)} lines of "
             f"{contours.points} points in all")
@@ -340,6 +365,10 @@ class ContoursToDem(QgsProcessingAlgorithm):
             feedback.pushInfo(
                 f"Passed over {contours.skipped_features} features without a line geometry and "
                 f"{contours.skipped_parts} line strings of fewer than two points")
+        if contours.antimeridian_lines:
+            feedback.pushInfo(
+                f"Split {contours.antimeridian_lines} lines at the antimeridian (longitude 180 = "
+                "-180) into pieces on either side")
         if contours.split_lines:
             feedback.pushInfo(
                 f"Split {contours.split_lines} lines of more than {rules.MAX_LINE_POINTS} points "
@@ -357,18 +386,18 @@ class ContoursToDem(QgsProcessingAlgorithm):
         return np.frombuffer(pointer, dtype=np.float64).reshape(-1, 2).copy()
 
     @staticmethod
-    def _field_elevation(feature, field, index, numeric, label):
+    def _field_elevation(rules, feature, field, index, numeric, label):
         value = feature.attribute(index)
         if value is None or (hasattr(value, "isNull") and value.isNull()):
             raise QgsProcessingException(
                 f"{label} has no elevation: its field '{field}' is empty")
         if numeric:
             return float(value)
-        try:
-            return float(str(value).strip(" \t"))
-        except ValueError:
+        number = rules.parse_number(str(value))
+        if number is None:
             raise QgsProcessingException(
                 f"{label}: elevation '{value}' of field '{field}' is not a number")
+        return number
 
     @staticmethod
     def _z_elevation(geometry, label):
@@ -378,18 +407,18 @@ class ContoursToDem(QgsProcessingAlgorithm):
         for vertex in geometry.vertices():
             if z is None:
                 z = vertex.z()
-            elif vertex.z() != z:
+            elif vertex.z() != z and not (math.isnan(z) and math.isnan(vertex.z())):
                 raise QgsProcessingException(
                     f"{label}: its points lie at different Z values ({_number(z)} and "
                     f"{_number(vertex.z())}), not on one contour")
         return z
 
     @staticmethod
-    def _contour_values(contours, factor, field):
+    def _contour_values(rules, contours, factor):
         values = np.empty(len(contours.lines), dtype=np.int32)
         for i, elevation in enumerate(contours.elevations):
             try:
-                values[i] = rules.elevation_attribute(elevation, factor)
+                values[i] = rules.contour_value(elevation, factor)
             except ValueError as why:
                 times = f" times {factor}" if factor != 1 else ""
                 raise QgsProcessingException(
@@ -397,28 +426,77 @@ class ContoursToDem(QgsProcessingAlgorithm):
         return values
 
     def _extent(self, parameters, context, contours):
-        """The extent asked for, in WGS 84 degrees, or the lines' extent."""
+        """The extent asked for, in WGS 84 degrees (west, south, east,
+        north), or None for the lines' extent."""
         given = parameters.get(self.EXTENT)
         if given is None or given == "":
-            return contours.bounds
+            return None
         box = self.parameterAsExtent(parameters, self.EXTENT, context,
                                      QgsCoordinateReferenceSystem(WGS84))
         if box.isNull():
-            return contours.bounds
-        extent = rules.Extent(box.xMinimum(), box.yMinimum(), box.xMaximum(), box.yMaximum())
-        if not extent.intersects(contours.bounds):
+            return None
+        extent = (box.xMinimum(), box.yMinimum(), box.xMaximum(), box.yMaximum())
+        w, s, e, n = contours.bounds
+        if not (extent[0] <= e and w <= extent[2] and extent[1] <= n and s <= extent[3]):
             raise QgsProcessingException(
-                f"the extent ({extent!r} in WGS 84) misses the contour lines, which lie in "
-                f"{contours.bounds!r}")
+                f"the extent ({_extent_text(extent)} in WGS 84) misses the contour lines, which "
+                f"lie in {_extent_text(contours.bounds)}")
         return extent
 
-    def _grid(self, contours, values, geometry, parameters, context, feedback):
+    def _geometry(self, rules, parameters, context, contours, feedback):
+        """The grid's nodes by the shared rules: over the extent asked for or
+        the lines' own (refused when the lines lie on both sides of the
+        antimeridian), in cells of the pixel size or as many as the rows and
+        columns, fitted to the spline border when that is asked for."""
+        extent = self._extent(parameters, context, contours)
         try:
-            import kelvane
-        except ImportError as e:
-            raise QgsProcessingException(
-                f"the kelvane Python module cannot be imported ({e}): install kelvane "
-                "(cmake --install) or put the directory that holds the module on PYTHONPATH")
+            if extent is None:
+                refusal = rules.antimeridian_refusal(contours.lines, self.EXTENT)
+                if refusal:
+                    raise ValueError(refusal)
+            else:
+                rules.check_extent_longitudes(extent, "the plugin")
+            size = self.parameterAsDouble(parameters, self.PIXEL_SIZE, context)
+            rows = self.parameterAsInt(parameters, self.ROWS, context)
+            cols = self.parameterAsInt(parameters, self.COLUMNS, context)
+            if (rows > 0) != (cols > 0):
+                raise ValueError("give both the rows and the columns, or neither")
+            geometry = rules.place_grid(
+                extent or contours.bounds, res=size if size > 0.0 and rows == 0 else None,
+                shape=(rows, cols) if rows > 0 else None)
+            if geometry.rows < 2 or geometry.cols < 2:
+                raise ValueError(
+                    f"the extent holds {geometry.rows} x {geometry.cols} cells of "
+                    f"{geometry.dlat:.9g} x {geometry.dlon:.9g} degrees; a grid needs at least 2 "
+                    "in each direction: choose a smaller pixel size")
+            if self.parameterAsBoolean(parameters, self.BORDER, context):
+                remedy = ("give an extent within them, or leave out the border" if extent is None
+                          else "leave out the border")
+                geometry, report = rules.fit_border(contours.lines, geometry, extent is None,
+                                                    self.BORDER, remedy)
+                if report:
+                    feedback.pushInfo(report.rstrip("\n"))
+        except ValueError as e:
+            raise QgsProcessingException(str(e))
+        return geometry
+
+    def _output_format(self, output):
+        """The GDAL format name and driver for the output's extension; a
+        processing error for a format that cannot hold the grid."""
+        from osgeo import gdal
+
+        extension = os.path.splitext(output)[1]
+        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
+        driver = gdal.GetDriverByName(format_name)
+        if driver is None:
+            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        refusal = _kelvane().raster_format_refusal(driver.ShortName, driver.GetMetadata())
+        if refusal:
+            raise QgsProcessingException(refusal)
+        return format_name, driver
+
+    def _grid(self, contours, values, geometry, parameters, context, feedback):
+        kelvane = _kelvane()
         threads = self.parameterAsInt(parameters, self.THREADS, context)
 
         def progress(fraction, stage):
@@ -437,30 +515,31 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 progress=progress)
         except kelvane.Cancelled:
             raise QgsProcessingException("canceled")
-        except (ValueError, RuntimeError) as e:
+        except MemoryError:
+            raise QgsProcessingException(
+                f"the grid of {geometry.rows} x {geometry.cols} nodes is too large for the "
+                "memory of this machine: choose a larger pixel size or a smaller extent")
+        except (ValueError, RuntimeError, OSError) as e:
             raise QgsProcessingException(f"kelvane: {str(e).strip()}")
 
-    def _write(self, grid, result, output, parameters, context, feedback):
+    def _write(self, grid, geometry, output, parameters, context, feedback):
         """Writes the grid, or its warp into the target CRS, in the format of
         the output's extension; removes a partial file when that fails."""
         from osgeo import gdal, osr
 
         rows, cols = grid.shape
         memory = gdal.GetDriverByName("MEM").Create("", cols, rows, 1, gdal.GDT_Float32)
-        memory.SetGeoTransform(tuple(float(v) for v in result.geotransform))
+        # The geotransform exactly as asked for, float64.
+        memory.SetGeoTransform(geometry.geotransform)
         wgs84 = osr.SpatialReference()
         wgs84.ImportFromEPSG(4326)
         memory.SetProjection(wgs84.ExportToWkt())
         band = memory.GetRasterBand(1)
-        band.SetNoDataValue(rules.NODATA)
+        band.SetNoDataValue(NODATA)
         band.WriteArray(grid)
         band.SetDescription("elevation")
 
-        extension = os.path.splitext(output)[1]
-        format_name = QgsRasterFileWriter.driverForExtension(extension) or "GTiff"
-        driver = gdal.GetDriverByName(format_name)
-        if driver is None:
-            raise QgsProcessingException(f"GDAL has no raster format '{format_name}'")
+        format_name, driver = self._output_format(output)
         options = [o.strip() for o in
                    self.parameterAsString(parameters, self.OPTIONS, context).split("|")
                    if o.strip()]
@@ -481,7 +560,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
             written = gdal.Warp(
                 output, memory, format=format_name,
                 dstSRS=target.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED_GDAL),
-                resampleAlg=resampling, srcNodata=rules.NODATA, dstNodata=rules.NODATA,
+                resampleAlg=resampling, srcNodata=NODATA, dstNodata=NODATA,
                 creationOptions=options, callback=progress)
         else:
             written = driver.CreateCopy(output, memory, strict=0, options=options,

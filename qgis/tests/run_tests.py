@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Runs the QGIS plugin's tests with pytest, under CTest.
 
-  rules: the plugin's rules for lines, elevations and grids (numpy only).
   qgis:  the algorithm run headless by QGIS's qgis_process.bin, with the
          plugin in a private QGIS profile and the built kelvane module on
          PYTHONPATH.
@@ -49,7 +48,7 @@ def check_module(module_dir):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("suite", choices=("rules", "qgis"))
+    p.add_argument("suite", choices=("qgis",))
     p.add_argument("--plugin-dir", type=Path, required=True)
     p.add_argument("--module-dir", default="")
     p.add_argument("--source-dir", type=Path, required=True)
@@ -64,8 +63,6 @@ def main():
     sys.path.insert(0, str(args.plugin_dir.parent))
     os.environ["PYTHONDONTWRITEBYTECODE"] = "1"
     pytest_args = ["-q", "-p", "no:cacheprovider", "-rs"]
-    if args.suite == "rules":
-        sys.exit(pytest.main(pytest_args + [str(HERE / "test_contour_rules.py")]))
 
     qgis_process = shutil.which("qgis_process.bin")
     if qgis_process is None:

@@ -4,6 +4,7 @@ Each run starts QGIS with a private profile that holds the plugin and enables
 it; the expected grids come from the kelvane module itself, called here on the
 same contour lines read with OGR, for the nodes that the raster declares."""
 
+import math
 import os
 import shutil
 import subprocess
@@ -124,16 +125,19 @@ def test_example_grid_equals_the_module_grid_at_its_nodes(qgis, tmp_path):
     got = raster(out)
     assert got["driver"] == "GTiff" and got["type"] == gdal.GDT_Float32
     assert got["epsg"] == "4326" and got["nodata"] == -9999.0
-    # The lines' extent, 5.75 49.45 6.520343 50.177381, in cells of the
-    # default 1/100 of its longer side, 0.0077: as many as fit, rounded.
+    # The lines' extent, 5.75 49.45 6.520343 50.177381 (their float32
+    # points), in cells of the default 1/100 of its longer side, 0.0077: as
+    # many as fit, rounded.
     rows, cols = got["values"].shape
     assert (rows, cols) == (94, 100)
-    assert got["geotransform"] == pytest.approx((5.75, 0.0077, 0, 50.177381, 0, -0.0077),
+    assert got["geotransform"] == pytest.approx((5.75, 0.0077, 0, 50.17738, 0, -0.0077),
                                                 abs=1e-6)
 
     lines, values = read_lines(EXAMPLE, "elev")
     want = expected_grid(lines, values, got["geotransform"], rows, cols)
-    assert tuple(want.geotransform) == pytest.approx(got["geotransform"], abs=1e-12)
+    # The raster carries the float64 cells asked for; the module's float32
+    # nodes lie within float32 rounding of them.
+    assert tuple(want.geotransform) == pytest.approx(got["geotransform"], abs=1e-6)
     assert_same_floats(got["values"], want.values)
     missing = int((want.values == -9999.0).sum())
     assert 0 < missing < rows * cols
@@ -242,16 +246,137 @@ def point_layer(tmp_path_factory):
      "has no field 'height' (its fields: 'fid', 'ID', 'elev')"),
     ("extent off the data", dict(INPUT=EXAMPLE, FIELD="elev", EXTENT="0,1,0,1 [EPSG:4326]"),
      "misses the contour lines"),
+    ("format without float32", dict(INPUT=EXAMPLE, FIELD="elev", OUTPUT="dem.png"),
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16)"),
 ])
 def test_failures_are_processing_errors_that_leave_no_output(
         qgis, point_layer, tmp_path, case, parameters, message):
     parameters.setdefault("INPUT", point_layer)
     out_dir = tmp_path / "out"
     out_dir.mkdir()
-    r = qgis.run(OUTPUT=out_dir / "dem.tif", **parameters)
+    output = out_dir / parameters.pop("OUTPUT", "dem.tif")
+    r = qgis.run(OUTPUT=output, **parameters)
     assert r.returncode != 0, r.log
     assert message in r.log
     assert list(out_dir.iterdir()) == []
+
+
+def square(lon, lat, half, steps=8):
+    """A closed square ring of (longitude, latitude) points round a centre."""
+    side = np.linspace(-half, half, steps, endpoint=False)
+    ring = ([(lon + s, lat + half) for s in side] + [(lon + half, lat - s) for s in side] +
+            [(lon - s, lat - half) for s in side] + [(lon - half, lat + s) for s in side])
+    return ring + ring[:1]
+
+
+def hill_layer(path, rings, epsg=4326, z=None):
+    """A GeoPackage of one line feature per (ring, elevation): the ring's
+    WGS 84 points transformed into EPSG:epsg, the elevation in the real field
+    elev (0 for a text) and the text field elev_text, and in the points' Z
+    (z(elevation), by default 0)."""
+    crs = osr.SpatialReference()
+    crs.ImportFromEPSG(epsg)
+    wgs84 = osr.SpatialReference()
+    wgs84.ImportFromEPSG(4326)
+    for s in (crs, wgs84):
+        s.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    transform = osr.CoordinateTransformation(wgs84, crs)
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(path))
+    layer = ds.CreateLayer("hill", crs, ogr.wkbLineString25D)
+    layer.CreateField(ogr.FieldDefn("elev", ogr.OFTReal))
+    layer.CreateField(ogr.FieldDefn("elev_text", ogr.OFTString))
+    for ring, elevation in rings:
+        line = ogr.Geometry(ogr.wkbLineString25D)
+        for lon, lat in ring:
+            x, y, _ = transform.TransformPoint(lon, lat)
+            line.AddPoint(x, y, z(elevation) if z else 0.0)
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("elev", elevation if isinstance(elevation, float) else 0.0)
+        feature.SetField("elev_text", str(elevation))
+        feature.SetGeometry(line)
+        layer.CreateFeature(feature)
+    ds = None
+    return path
+
+
+def test_kelprep_and_the_plugin_make_the_same_raster_of_one_layer(qgis, tmp_path):
+    # 200000.125 and 100: times 100 would pass 2^24, so both keep one
+    # decimal (times 10) and round 200000.125 to 200000.1.
+    layer = hill_layer(tmp_path / "hill.gpkg",
+                       [(square(6.0, 49.7, h), e) for h, e in
+                        ((0.05, 200000.125), (0.1, 100.0), (0.15, 50.5), (0.2, 25.0))])
+    by_kelprep = tmp_path / "kelprep.tif"
+    k = subprocess.run([BUILD_DIR / "kelprep", "-q", "-a", "elev", "-border", "-run", "-batch",
+                        "-o", by_kelprep, layer, tmp_path / "hill"],
+                       cwd=tmp_path, capture_output=True, text=True, timeout=300)
+    assert k.returncode == 0, k.stdout + k.stderr
+    assert "elevations kept to 1 decimal, more would take contour values beyond 16777216" \
+        in k.stderr
+    by_plugin = tmp_path / "plugin.tif"
+    r = qgis.run(INPUT=layer, FIELD="elev", BORDER=1, OUTPUT=by_plugin)
+    assert r.returncode == 0, r.log
+    assert "gridded x 10 and divided back" in r.stdout
+    assert "Elevations kept to 1 decimals, more would take contour values beyond 16777216" \
+        in r.log
+    a, b = gdal.Open(str(by_kelprep)), gdal.Open(str(by_plugin))
+    assert a.GetGeoTransform() == b.GetGeoTransform()
+    assert (a.RasterXSize, a.RasterYSize) == (b.RasterXSize, b.RasterYSize)
+    assert a.ReadRaster() == b.ReadRaster()
+    assert osr.SpatialReference(wkt=a.GetProjection()).IsSame(
+        osr.SpatialReference(wkt=b.GetProjection()))
+    assert a.GetRasterBand(1).GetNoDataValue() == b.GetRasterBand(1).GetNoDataValue() == -9999
+
+
+def test_lines_across_the_antimeridian_are_split_and_one_grid_cannot_span_them(qgis, tmp_path):
+    # A hill at 17 S 180 E in PDC Mercator, whose lines run on across 180.
+    layer = hill_layer(tmp_path / "dateline.gpkg",
+                       [(square(180.0, -17.0, h), float(e)) for h, e in
+                        ((0.5, 300), (1.0, 200), (1.5, 100))], epsg=3832)
+    r = qgis.run(INPUT=layer, FIELD="elev", OUTPUT=tmp_path / "both.tif")
+    assert r.returncode != 0, r.log
+    assert ("the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
+            "cannot span it: give EXTENT for the side to grid, EXTENT=178.5,180,") in r.log
+    assert not (tmp_path / "both.tif").exists()
+    r = qgis.run(INPUT=layer, FIELD="elev", EXTENT="-180,-178.5,-18.5,-15.5 [EPSG:4326]",
+                 PIXEL_SIZE=0.05, OUTPUT=tmp_path / "east.tif")
+    assert r.returncode == 0, r.log
+    assert "Split 3 lines at the antimeridian" in r.stdout
+    got = raster(tmp_path / "east.tif")
+    assert got["geotransform"] == pytest.approx((-180.0, 0.05, 0, -15.5, 0, -0.05), abs=1e-12)
+    assert got["values"].shape == (60, 30)
+    # The lines' pieces west of 180 give values only near them, not across
+    # the globe.
+    assert (got["values"] != -9999).sum() > 0
+    r = qgis.run(INPUT=layer, FIELD="elev", EXTENT="170,190,-18.5,-15.5 [EPSG:4326]",
+                 OUTPUT=tmp_path / "wide.tif")
+    assert r.returncode != 0 and "a grid cannot span the antimeridian" in r.log, r.log
+
+
+@pytest.mark.parametrize("case, field, z, parameters, message", [
+    ("text nan", "elev_text", None, {}, "feature FID 1: elevation nan is not a finite number"),
+    ("text 1e400", "elev_text", None, {}, "feature FID 1: elevation '1e400' of field "
+     "'elev_text' is not a number"),
+    ("Z nan", None, math.nan, {}, "feature FID 1: elevation nan is not a finite number"),
+    ("huge grid", "elev", None, dict(COLUMNS=1000000, ROWS=1000000),
+     "the grid of 1000000 x 1000000 nodes is too large"),
+])
+def test_hostile_values_are_processing_errors_naming_the_fault(qgis, tmp_path, case, field, z,
+                                                               parameters, message):
+    bad = {"text nan": "nan", "text 1e400": "1e400"}.get(case)
+    rings = [(square(6.0, 49.7, 0.1 * k), bad if (bad and k == 1) else float(100 * k))
+             for k in (1, 2, 3)]
+    layer = hill_layer(tmp_path / "bad.gpkg", rings,
+                       z=None if z is None else (lambda e: z))
+    out = tmp_path / "dem.tif"
+    if field:
+        parameters = dict(parameters, FIELD=field)
+    else:
+        parameters = dict(parameters, USE_Z=1)
+    r = qgis.run(INPUT=layer, OUTPUT=out, **parameters)
+    assert r.returncode != 0, r.log
+    assert message in r.log
+    assert "Traceback" not in r.log
+    assert not out.exists()
 
 
 PARAMETERS = ("INPUT", "FIELD", "USE_Z", "EXTENT", "PIXEL_SIZE", "COLUMNS", "ROWS", "FLEXIBILITY",

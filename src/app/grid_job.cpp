@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "input/data_set_scale.h"
 #include "pipeline/labels.h"
 #include "pipeline/vrt_sidecar.h"
 
@@ -106,7 +107,8 @@ void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run
   write_small_output(files, RunFile::grid_label,
                      grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
   write_small_output(files, RunFile::sidecar,
-                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name)));
+                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name),
+                                      read_data_set_decimals(options.input_name)));
   FileReplacement::Failure failure;
   if (!files.commit(&failure)) {
     Error error = Error::framed(ErrorKind::output,

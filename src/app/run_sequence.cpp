@@ -1,5 +1,7 @@
 #include "app/run_sequence.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,6 +38,32 @@ void print_closing_text(const std::string& output_name) {
   std::fputs("\n", stdout);
 }
 
+// The run's limit of crossings per grid line: the program's own, or
+// KELVANE_MAX_CROSSINGS when it is a whole number, 0 for none. A limit beyond
+// what a count of crossings holds is none, as no line could reach it.
+int crossing_limit_from_environment() {
+  const char* v = std::getenv("KELVANE_MAX_CROSSINGS");
+  if (!v || !*v) return crossing_limit;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (v[0] >= '0' && v[0] <= '9' && *end == '\0')
+    return errno == ERANGE || n > unsigned(INT_MAX) ? 0 : int(n);
+  std::fprintf(stderr,
+               "kelvane: KELVANE_MAX_CROSSINGS=%s is not a number of crossings (0: no limit); "
+               "the limit stays %d.\n",
+               v, crossing_limit);
+  return crossing_limit;
+}
+
+// A line that reached the limit: its note also says how to set another.
+Error with_limit_hint(const Error& error) {
+  if (error.kind() != ErrorKind::too_many_crossings || error.note().empty()) return error;
+  Error hinted = error;
+  hinted.set_note(error.note() + "; KELVANE_MAX_CROSSINGS=N sets another limit, 0 none");
+  return hinted;
+}
+
 }  // namespace
 
 RunPlan plan_from_environment(const GridSettings& s) {
@@ -64,6 +92,7 @@ GridSettings read_run_settings(const CommandLine& c, RunOptions& options, Contou
   std::fputs(c.summary.c_str(), stdout);
   std::fflush(stdout);
   for (const std::string& w : c.warnings) std::fprintf(stderr, "kelvane: %s\n", w.c_str());
+  options.max_crossings = crossing_limit_from_environment();
   plan = plan_from_environment(s);
   // Refused before anything is written: settings with which no grid can be
   // made, outputs that cannot be written, too little disk space.
@@ -157,7 +186,7 @@ int run_main(int argc, char** argv) {
     std::fputs("\n\nCOULD NOT FIND PROGRAM 'KELMESH'\n\n\n", stdout);
     return exit_failure;
   } catch (const Error& error) {
-    return report_failure(error, display);
+    return report_failure(with_limit_hint(error), display);
   } catch (const std::bad_alloc&) {
     return report_failure(
         Error::framed(ErrorKind::resources, "Not enough memory to make the grid."), display);

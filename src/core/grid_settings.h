@@ -42,14 +42,20 @@ constexpr float MISSING_DATA_VALUE = -9999.0f;
 // Largest number of lines in one direction that a run accepts.
 constexpr int32_t max_grid_lines = 1000000;
 
+// The program's limit of crossings per grid line: a grid line whose search
+// finds this many stops the run with "Too many hits" (so a line keeps at most
+// one fewer). The run's own limit is GridOptions::max_crossings.
+constexpr int crossing_limit = 5000;
+
 // The options of a gridding run beside its settings record.
 struct GridOptions {
   std::string input_name;
   std::string output_name;
-  int spline_border = 0;         // "/b": splined border values at the grid's edges
-  int IsoV = 1;                  // 1: spline values are held within the isopleth limits
-  int32_t attribute_step = 0;    // tolerance for intervals between equal contour values
-  bool exact_positions = false;  // "/g": node positions from index times spacing
+  int spline_border = 0;               // "/b": splined border values at the grid's edges
+  int IsoV = 1;                        // 1: spline values are held within the isopleth limits
+  int32_t attribute_step = 0;          // tolerance for intervals between equal contour values
+  bool exact_positions = false;        // "/g": node positions from index times spacing
+  int max_crossings = crossing_limit;  // crossings per grid line that stop the run; 0: no limit
 };
 
 }  // namespace kelvane

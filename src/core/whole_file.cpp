@@ -237,6 +237,26 @@ ClaimResult FileReplacement::add(const std::string& name, size_t* index, int* er
   return r;
 }
 
+ClaimResult FileReplacement::adopt(const std::string& name, const std::string& written,
+                                   size_t* index, int* error_number) {
+  struct stat st {};
+  if (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error_number = EISDIR;
+    return ClaimResult::not_created;
+  }
+  File f{name, {}};
+  const ClaimResult r = f.temporary.hold(written, error_number);
+  if (r != ClaimResult::claimed) return r;
+  if (!f.temporary.held()) {
+    *error_number = ENOENT;
+    return ClaimResult::not_created;
+  }
+  f.temporary.set_unfinished(true);
+  *index = files_.size();
+  files_.push_back(std::move(f));
+  return r;
+}
+
 namespace {
 
 // How a name was taken, to undo it.

@@ -100,6 +100,14 @@ class FileReplacement {
   // no file can take its place.
   ClaimResult add(const std::string& name, size_t* index, int* error_number);
 
+  // Takes the file already written at `written` (by another library, in a
+  // private place on the name's file system) as one more file of the unit,
+  // under its own name there until the commit; returns its index in *index.
+  // not_created (ENOENT) when no regular file is there, (EISDIR) when a
+  // directory is at the name.
+  ClaimResult adopt(const std::string& name, const std::string& written, size_t* index,
+                    int* error_number);
+
   size_t size() const { return files_.size(); }
   const std::string& name(size_t i) const { return files_[i].name; }
   ClaimedFile& temporary(size_t i) { return files_[i].temporary; }

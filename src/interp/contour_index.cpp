@@ -106,10 +106,6 @@ template <typename Axis>
 int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, float g,
                    CrossingList& list, int limit) {
   if (std::isnan(g)) return 0;
-  if (list.positions.size() < size_t(limit)) {
-    list.positions.resize(size_t(limit));
-    list.values.resize(size_t(limit));
-  }
   std::vector<int32_t>& from_tree = long_candidates;
   from_tree.clear();
   collect_intervals_containing(axis.long_intervals, g, from_tree);
@@ -120,9 +116,8 @@ int find_crossings(const ContourIndex& index, const ContourAxisIndex& axis, floa
   const auto take = [&](int32_t p) {
     float position;
     if (!crossing_at<Axis>(index.vertices, p, g, position)) return true;
-    list.positions[size_t(count)] = position;
-    list.values[size_t(count)] = index.vertex_values[size_t(p)];
-    return ++count < limit;
+    list.put(count, position, index.vertex_values[size_t(p)]);
+    return !reaches_crossing_limit(++count, limit);
   };
   auto next_from_tree = from_tree.begin();
   for (const ContourInterval& e : bucket_at(axis.buckets, g)) {

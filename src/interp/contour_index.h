@@ -76,11 +76,10 @@ ContourIndex build_contour_index(ContourData data, int threads = 1);
 
 // Fills list with the crossings of latitude line phi, exactly those of the
 // file walk and in its order, and returns their count. Returns
-// too_many_crossings, with the entries
-// unspecified, when the crossings number limit or more, where the walk stops
-// the run; so with limit 5000 at most 4999 are returned. limit must be at
-// least 1; the list is grown when it has room for fewer than limit entries.
-// A NaN phi has no crossings.
+// too_many_crossings, with the entries unspecified, when the crossings number
+// limit or more, where the walk stops the run; so with limit 5000 at most 4999
+// are returned. With limit 0 there is no limit. The list grows as crossings
+// come, to as many entries as the line has. A NaN phi has no crossings.
 int find_crossings_at_latitude(const ContourIndex& index, float phi, CrossingList& list, int limit);
 
 // The same for longitude line lambda.

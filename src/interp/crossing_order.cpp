@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace kelvane {
 
@@ -16,17 +17,27 @@ namespace {
 constexpr int comparison_sort_limit = 256;
 
 // The index array, the sort keys (two arrays for the radix passes) and the
-// scratch array of one ordering; sized to the list.
+// scratch array of one ordering, one per thread: grown to the longest list
+// the thread has ordered.
 struct OrderScratch {
-  std::vector<int16_t> index = std::vector<int16_t>(crossing_capacity);
-  std::vector<uint64_t> keys = std::vector<uint64_t>(crossing_capacity);
-  std::vector<uint64_t> sorted = std::vector<uint64_t>(crossing_capacity);
-  std::vector<float> scratch = std::vector<float>(crossing_capacity);
+  std::vector<int32_t> index;
+  std::vector<uint64_t> keys;
+  std::vector<uint64_t> sorted;
+  std::vector<float> scratch;
   std::vector<uint32_t> counts;  // of one radix digit
+
+  void reserve(int n) {
+    if (index.size() >= size_t(n)) return;
+    const size_t room = std::max(size_t(n), 2 * index.size());
+    index.resize(room);
+    keys.resize(room);
+    sorted.resize(room);
+    scratch.resize(room);
+  }
 };
 
 // Entry i of a becomes the old entry index[i], through the scratch array.
-void reorder_by_index(float* a, const int16_t* index, int n, float* scratch) {
+void reorder_by_index(float* a, const int32_t* index, int n, float* scratch) {
   for (int i = 0; i < n; ++i) scratch[i] = a[index[i]];
   std::copy(scratch, scratch + n, a);
 }
@@ -83,7 +94,7 @@ bool order_by_keys(const float* positions, int n, OrderScratch& work) {
   else if (lowest != highest)
     keys = radix_sort_keys(keys, work.sorted.data(), n, 32 - std::countl_zero(lowest ^ highest),
                            work.counts);
-  for (int i = 0; i < n; ++i) work.index[size_t(i)] = int16_t(keys[i] & 0xffffffffu);
+  for (int i = 0; i < n; ++i) work.index[size_t(i)] = int32_t(keys[i] & 0xffffffffu);
   return true;
 }
 
@@ -107,13 +118,14 @@ int merge_equal_positions(float* positions, float* values, int n) {
 int order_crossings(CrossingList& list, int n) {
   if (n < 2) return n;  // nothing to order or merge
   thread_local OrderScratch work;
-  int16_t* index = work.index.data();
+  work.reserve(n);
+  int32_t* index = work.index.data();
   const float* positions = list.positions.data();
   if (!order_by_keys(positions, n, work)) {
     // A NaN compares as equal to every position; the comparison sort keeps
     // what it makes of that.
-    std::iota(index, index + n, int16_t(0));
-    std::sort(index, index + n, [positions](int16_t a, int16_t b) {
+    std::iota(index, index + n, int32_t(0));
+    std::sort(index, index + n, [positions](int32_t a, int32_t b) {
       if (positions[a] < positions[b]) return true;
       if (positions[b] < positions[a]) return false;
       return a < b;  // equal positions: order of discovery

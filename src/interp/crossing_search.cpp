@@ -94,12 +94,8 @@ int find_crossings(ContourFileSet& files, Axis axis, float g, CrossingList& list
                                             : longitude_crossing_position(c_prev, q_prev, c, q, g);
         }
       }
-      if (crossing) {
-        list.positions[count] = position;
-        list.values[count] = value;
-        ++count;
-      }
-      if (count >= limit) return too_many_crossings;
+      if (crossing) list.put(count++, position, value);
+      if (reaches_crossing_limit(count, limit)) return too_many_crossings;
       c_prev = c;
       q_prev = q;
     }

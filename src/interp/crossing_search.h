@@ -23,7 +23,8 @@ namespace kelvane {
 using StopCheck = std::function<bool()>;
 
 // Fills list with the crossings of latitude line phi and returns their count,
-// or too_many_crossings once the count reaches limit. A read that comes up
+// or too_many_crossings once the count reaches limit (0: no limit; the list
+// then grows to the line's crossings). A read that comes up
 // short, an offset outside the point file or a point that is not a finite
 // number throws an Error (ErrorKind::data_set) whose text names the file.
 int find_crossings_at_latitude(ContourFileSet& files, float phi, CrossingList& list, int limit,

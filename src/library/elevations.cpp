@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
+#include "input/data_set_scale.h"
 #include "kelvane/kelvane.h"
 
 namespace kelvane {
+
+static_assert(max_elevation_decimals == max_data_set_decimals);
 
 namespace {
 
@@ -98,26 +99,15 @@ void to_elevation_units(float* values, size_t count, int decimals) {
 }
 
 std::string zscale_text(int decimals) {
-  if (decimals <= 0) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*f\n", decimals, 1.0 / decimal_factor(decimals));
-  return buf;
+  return zscale_file_text(decimals);
 }
 
 int zscale_decimals(const std::string& text) {
-  for (int d = 1; d <= max_elevation_decimals; ++d)
-    if (text == zscale_text(d)) return d;
-  return 0;
+  return decimals_of_zscale(text);
 }
 
 int data_set_decimals(const std::string& base) {
-  std::ifstream in(base + ".zscale", std::ios::binary);
-  if (!in) return 0;
-  // A recorded factor is a few bytes; anything longer records none.
-  std::string text;
-  char c;
-  while (text.size() < 16 && in.get(c)) text += c;
-  return zscale_decimals(text);
+  return read_data_set_decimals(base);
 }
 
 bool parse_number(const std::string& text, double* value) {

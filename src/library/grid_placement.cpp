@@ -178,6 +178,23 @@ GeoExtent extent_of(const RasterGrid& g) {
   return {g.left, g.top - g.nlat * g.dlat, g.left + g.nlon * g.dlon, g.top};
 }
 
+bool keep_on_globe(RasterGrid* grid) {
+  RasterGrid g = *grid;
+  // Whole cells from each side, each edge computed as extent_of computes it.
+  int32_t north = 0, south = 0, west = 0, east = 0;
+  while (north < g.nlat && g.top - north * g.dlat > 90.0) ++north;
+  while (south < g.nlat - north && g.top - (g.nlat - south) * g.dlat < -90.0) ++south;
+  while (west < g.nlon && g.left + west * g.dlon < -180.0) ++west;
+  while (east < g.nlon - west && g.left + (g.nlon - east) * g.dlon > 180.0) ++east;
+  if (north + south >= g.nlat || west + east >= g.nlon) return false;
+  g.top -= north * g.dlat;
+  g.nlat -= north + south;
+  g.left += west * g.dlon;
+  g.nlon -= west + east;
+  *grid = g;
+  return true;
+}
+
 std::string float_argument(float v) {
   char buf[40];
   for (int digits = 6; digits <= 9; ++digits) {

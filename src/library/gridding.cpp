@@ -276,10 +276,14 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   Impl& g = *impl_;
   g.spec = spec;
   g.s = settings_of(spec);
+  if (spec.max_crossings < 0)
+    refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
+           "; it is a count, or 0 for none.");
   g.options.attribute_step = scan_values(contours, g.s);
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
+  g.options.max_crossings = spec.max_crossings;
   g.plan = plan_of(g.s, spec);
   g.index = build_contour_index(data_of(contours), g.plan.threads);
 }
@@ -441,10 +445,14 @@ std::string image_label(const GridSpec& spec) {
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
+  return vrt_sidecar(spec, output_name, 0);
+}
+
+std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals) {
   // The grid lies beside its .vrt, which names it by its last component.
   const size_t slash = output_name.find_last_of('/');
   const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-  return vrt_sidecar_text(settings_of(spec), file + ".d32");
+  return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
 }
 
 std::string run_report(int32_t longitude_violations, int32_t latitude_violations,

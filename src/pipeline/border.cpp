@@ -24,7 +24,7 @@ void write_edge(PipelineState& st, BorderFile& border, BorderTable& table, LineK
                 const char* unwritten) {
   LineNodes line;
   evaluate_line_at(st.lines, kind, g, nullptr, st.scratch[0], line);
-  raise_line_failure(line.failure, kind, g, -1);
+  raise_line_failure(line.failure, kind, g, -1, st.lines.max_crossings);
   if (needs_three && line.crossings_found < 3) throw Error::framed(ErrorKind::border, too_few);
   for (int64_t i = 0; i < nodes; ++i) {
     const float z = line.z[size_t(i)];

@@ -13,21 +13,20 @@ namespace kelvane {
 
 namespace {
 
-int search(const CrossingSource& source, LineKind kind, float g, CrossingList& list) {
+int search(const CrossingSource& source, LineKind kind, float g, CrossingList& list, int limit) {
   if (source.index) {
     return kind == LineKind::longitude_line
-               ? find_crossings_at_longitude(*source.index, g, list, crossing_limit)
-               : find_crossings_at_latitude(*source.index, g, list, crossing_limit);
+               ? find_crossings_at_longitude(*source.index, g, list, limit)
+               : find_crossings_at_latitude(*source.index, g, list, limit);
   }
   return kind == LineKind::longitude_line
-             ? find_crossings_at_longitude(*source.files, g, list, crossing_limit, source.stop)
-             : find_crossings_at_latitude(*source.files, g, list, crossing_limit, source.stop);
+             ? find_crossings_at_longitude(*source.files, g, list, limit, source.stop)
+             : find_crossings_at_latitude(*source.files, g, list, limit, source.stop);
 }
 
 int append_entry(CrossingList& list, int n, float position, float value) {
   if (value == MISSING_DATA_VALUE) return n;
-  list.positions[n] = position;
-  list.values[n] = value;
+  list.put(n, position, value);
   return n + 1;
 }
 
@@ -40,7 +39,7 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   const std::vector<float>& along = longitude_line ? *c.latitudes : *c.longitudes;
   CrossingList& list = scratch.crossings;
 
-  int n = search(c.source, kind, g, list);
+  int n = search(c.source, kind, g, list, c.max_crossings);
   out.crossings_found = n;
   out.failure = LineFailure::none;
   if (n == too_many_crossings) {
@@ -54,6 +53,10 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   }
   if (n > 2) {
     n = order_crossings(list, n);
+    if (scratch.second_derivs.size() < size_t(n)) {
+      scratch.second_derivs.resize(list.positions.size());
+      scratch.work.resize(list.positions.size());
+    }
     spline_setup(list.positions.data(), list.values.data(), n, natural_end_slope, natural_end_slope,
                  scratch.second_derivs.data(), scratch.work.data(), s.flex);
   }
@@ -89,7 +92,7 @@ void evaluate_grid_line(const LineContext& c, LineKind kind, int64_t i, const Bo
   evaluate_line_at(c, kind, g, border, scratch, out);
 }
 
-void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index) {
+void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index, int limit) {
   if (failure != LineFailure::too_many_hits) return;
   const bool longitude_line = kind == LineKind::longitude_line;
   char where[160];
@@ -101,8 +104,8 @@ void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t ind
     std::snprintf(where, sizeof where, "the border's edge along %s %.9g",
                   longitude_line ? "longitude" : "latitude", double(g));
   Error error = too_many_hits_error();
-  error.set_note(std::string(where) + " meets " + std::to_string(crossing_limit) +
-                 " contour line crossings, the most one grid line can hold");
+  error.set_note(std::string(where) + " meets " + std::to_string(limit) +
+                 " contour line crossings, the limit of one grid line");
   throw error;
 }
 

@@ -44,15 +44,17 @@ struct LineContext {
   CrossingSource source;
   float tolerance = 0.0f;  // attribute_step as float32
   int iso_v = 1;
+  int max_crossings = crossing_limit;              // crossings that fail a line; 0: no limit
   const std::vector<float>* latitudes = nullptr;   // row positions
   const std::vector<float>* longitudes = nullptr;  // column positions
 };
 
-// Scratch space of one worker, overwritten by every line.
+// Scratch space of one worker, overwritten by every line and grown to the
+// most crossings a line of the worker has had.
 struct LineScratch {
   CrossingList crossings;
-  std::vector<float> second_derivs = std::vector<float>(crossing_capacity);
-  std::vector<float> work = std::vector<float>(crossing_capacity);
+  std::vector<float> second_derivs;
+  std::vector<float> work;
 };
 
 enum class LineFailure {
@@ -83,7 +85,7 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
 
 // Throws the Error of a line whose evaluation failed, its note naming the
 // line (grid line index of the kind at position g; a negative index for a
-// border edge) and the limit; nothing for none.
-void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index);
+// border edge) and the limit it reached; nothing for none.
+void raise_line_failure(LineFailure failure, LineKind kind, float g, int64_t index, int limit);
 
 }  // namespace kelvane

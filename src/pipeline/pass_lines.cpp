@@ -49,7 +49,7 @@ int32_t run_pass_lines(PipelineState& st, LineKind kind, const char* stage, Line
         const int64_t i = range.first + k;
         const LineNodes& line = ring[size_t(k % blocks.window)];
         if (observer.stop_requested()) throw Error(ErrorKind::cancelled, "");
-        raise_line_failure(line.failure, kind, positions[size_t(i)], i);
+        raise_line_failure(line.failure, kind, positions[size_t(i)], i, st.lines.max_crossings);
         violations += count_violations(line);
         observer.line(kind, positions[size_t(i)], along, line);
         store(i, line);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/whole_file.h"
+#include "input/data_set_scale.h"
 
 namespace kelvane {
 
@@ -48,7 +49,8 @@ std::string vrt_data_file_name(const std::string& output_name) {
   return (slash == std::string::npos ? output_name : output_name.substr(slash + 1)) + ".d32";
 }
 
-std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name) {
+std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name,
+                             int decimals) {
   // Nodes are pixel centres: the raster's outer edge lies half a spacing
   // beyond the first node in each direction.
   const double dlon = s.dlon;
@@ -65,6 +67,8 @@ std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file
        exact(-dlat) + "</GeoTransform>\n";
   t += "  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">\n";
   t += "    <NoDataValue>-9999</NoDataValue>\n";
+  const std::string scale = zscale_file_text(decimals);
+  if (!scale.empty()) t += "    <Scale>" + scale.substr(0, scale.size() - 1) + "</Scale>\n";
   t += "    <SourceFilename relativeToVRT=\"1\">" + xml_escaped(data_file_name) +
        "</SourceFilename>\n";
   t += "    <ImageOffset>0</ImageOffset>\n";

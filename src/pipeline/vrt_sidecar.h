@@ -21,7 +21,11 @@ bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, st
 std::string vrt_data_file_name(const std::string& output_name);
 
 // The text of the virtual raster for the run described by s, whose grid file
-// is data_file_name (a name relative to the directory of the .vrt).
-std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name);
+// is data_file_name (a name relative to the directory of the .vrt). With
+// decimals above 0 (a data set of decimal elevations, input/data_set_scale.h)
+// the band carries the scale 10^-decimals, so that the grid reads in the
+// elevations' units; with 0 the text has no scale.
+std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name,
+                             int decimals = 0);
 
 }  // namespace kelvane

@@ -274,7 +274,8 @@ ContourSet contour_set(const FloatArray& points, const Int64Array& starts,
 }
 
 GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
-                   float flex, bool border, bool clamp, bool exact_positions, int threads) {
+                   float flex, bool border, bool clamp, bool exact_positions, int threads,
+                   int32_t max_crossings = 0) {
   GridSpec spec;
   spec.north = north;
   spec.west = west;
@@ -287,6 +288,7 @@ GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows
   spec.clamp = clamp;
   spec.exact_positions = exact_positions;
   spec.threads = threads;
+  spec.max_crossings = max_crossings;
   return spec;
 }
 
@@ -373,10 +375,11 @@ class PyGridding {
  public:
   PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
              float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
-             float flex, bool border, bool clamp, bool exact_positions, int threads) {
+             float flex, bool border, bool clamp, bool exact_positions, int threads,
+             int32_t max_crossings) {
     ContourSet set = contour_set(points, starts, values);
     const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                    exact_positions, threads);
+                                    exact_positions, threads, max_crossings);
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
 
@@ -458,14 +461,14 @@ PYBIND11_MODULE(_kelvane, m) {
   add_error_types(m);
   bind_rules(m);
 
-  m.def("grid",
-        [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
-           float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
-           bool border, bool clamp, bool exact_positions, int threads, py::object progress) {
-          PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border,
-                       clamp, exact_positions, threads);
-          return g.run(std::move(progress));
-        });
+  m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
+                   float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
+                   float flex, bool border, bool clamp, bool exact_positions, int threads,
+                   int32_t max_crossings, py::object progress) {
+    PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                 exact_positions, threads, max_crossings);
+    return g.run(std::move(progress));
+  });
 
   m.def("read_dataset", [](const py::object& name_object) {
     const std::string name = file_name_of(name_object);
@@ -516,13 +519,19 @@ PYBIND11_MODULE(_kelvane, m) {
         grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
-  m.def("vrt_sidecar", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex, const py::object& output_name) {
-    const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    const std::string out = file_name_of(output_name);
-    return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out); }));
-  });
+  // decimals: those of a data set of decimal elevations (rules.data_set_decimals),
+  // whose scale the .vrt then carries; 0 for none.
+  m.def(
+      "vrt_sidecar",
+      [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+         const py::object& output_name, int decimals) {
+        const GridSpec spec =
+            grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+        const std::string out = file_name_of(output_name);
+        return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out, decimals); }));
+      },
+      py::arg("north"), py::arg("west"), py::arg("dlat"), py::arg("dlon"), py::arg("rows"),
+      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0);
   // The program's warnings for a grid: the drift of stepped positions and a
   // grid without any value (lines without "kelvane: ").
   m.def("drift_warnings", [](float north, float west, float dlat, float dlon, int32_t rows,
@@ -568,9 +577,15 @@ PYBIND11_MODULE(_kelvane, m) {
     return d;
   });
 
+  m.def("raster_format_refusal",
+        [](const std::string& driver, const std::string& create, const std::string& create_copy,
+           const std::string& creation_data_types) {
+          return raster_format_refusal({driver, create, create_copy, creation_data_types});
+        });
+
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
-                    float, int32_t, int32_t, float, bool, bool, bool, int>())
+                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t>())
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)
       .def("run", &PyGridding::run)

@@ -112,4 +112,42 @@ TEST(FileReplacement, AllNamesOrNone) {
   for (const std::string& p : {a, b, c}) EXPECT_FALSE(file_exists(temporary_name(p)));
 }
 
+// Files that another writer made in a private directory join a unit: they
+// take their names at the commit (a link there replaced, its target left),
+// and an uncommitted unit removes them.
+TEST(FileReplacement, AdoptsFilesWrittenElsewhere) {
+  TempDir dir;
+  fs::create_directory(dir.file("aside"));
+  const std::string target = dir.file("target"), link = dir.file("out.tif");
+  write_file(target, "someone else's");
+  fs::create_symlink(target, link);
+  const auto adopt = [&](FileReplacement& unit, const std::string& name, const std::string& from) {
+    write_file(from, "new " + name);
+    size_t i = 0;
+    int e = 0;
+    return unit.adopt(name, from, &i, &e);
+  };
+  {
+    FileReplacement abandoned;
+    EXPECT_EQ(adopt(abandoned, link, dir.file("aside/out.tif")), ClaimResult::claimed);
+  }
+  EXPECT_FALSE(file_exists(dir.file("aside/out.tif")));
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  FileReplacement unit;
+  EXPECT_EQ(adopt(unit, link, dir.file("aside/out.tif")), ClaimResult::claimed);
+  EXPECT_EQ(adopt(unit, dir.file("out.aux"), dir.file("aside/out.aux")), ClaimResult::claimed);
+  size_t i = 0;
+  int e = 0;
+  EXPECT_EQ(unit.adopt(dir.file("x"), dir.file("aside/absent"), &i, &e), ClaimResult::not_created);
+  EXPECT_EQ(e, ENOENT);
+  FileReplacement::Failure failure;
+  ASSERT_TRUE(unit.commit(&failure));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(link), "new " + link);
+  EXPECT_EQ(read_file(dir.file("out.aux")), "new " + dir.file("out.aux"));
+  EXPECT_EQ(read_file(target), "someone else's");
+  EXPECT_TRUE(fs::is_empty(dir.file("aside")));
+}
+
 }  // namespace

@@ -144,7 +144,8 @@ TEST(BadDataSet, TooManyHitsNamesTheLineAndTheLimit) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("<<<Too many hits\n")) << r.out;
   EXPECT_NE(r.err.find("kelvane: latitude line 1 of the grid (latitude 0) meets 5000 contour line "
-                       "crossings, the most one grid line can hold\n"),
+                       "crossings, the limit of one grid line; KELVANE_MAX_CROSSINGS=N sets "
+                       "another limit, 0 none\n"),
             std::string::npos)
       << r.err;
 }

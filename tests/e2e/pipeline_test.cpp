@@ -85,6 +85,34 @@ TEST(Pipeline, GridOfParallelContours) {
             "LINE_SAMPLES       =     11\nIMAGE_POINTER      = 'temp.dat'\n");
 }
 
+TEST(Pipeline, TheScaleOfADecimalDataSetTravelsToTheVrt) {
+  // <base>.zscale records that the contour values are the elevations times
+  // 10^decimals; the .vrt then carries the scale that reads them back. A
+  // data set without one, or with one that records no factor, keeps the
+  // .vrt without a scale.
+  const std::vector<std::string> args = {"par", "out", "5.5", "0", "0.5", "1", "12", "11", "0.5"};
+  const auto vrt_with = [&](const char* zscale) {
+    TempDir dir;
+    write_parallels(dir.path().string());
+    if (zscale) write_file(dir.file("par.zscale"), zscale);
+    const RunResult r = run_kelvane(args, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    return read_file(dir.file("out.vrt"));
+  };
+  const std::string plain = vrt_with(nullptr);
+  const std::string nodata = "    <NoDataValue>-9999</NoDataValue>\n";
+  const size_t at = plain.find(nodata);
+  ASSERT_NE(at, std::string::npos) << plain;
+  EXPECT_EQ(plain.find("<Scale>"), std::string::npos);
+  for (const auto& [zscale, scale] : std::vector<std::pair<const char*, const char*>>{
+           {"0.1\n", "0.1"}, {"0.01\n", "0.01"}, {"0.001\n", "0.001"}}) {
+    std::string want = plain;
+    want.insert(at + nodata.size(), std::string("    <Scale>") + scale + "</Scale>\n");
+    EXPECT_EQ(vrt_with(zscale), want) << zscale;
+  }
+  for (const char* other : {"", "10\n", "0.1", "0.0001\n"}) EXPECT_EQ(vrt_with(other), plain);
+}
+
 TEST(Pipeline, GridWithoutAnyValue) {
   TempDir dir;
   write_parallels(dir.path().string());

@@ -5,13 +5,21 @@
           answers --version, every manual page renders without a warning,
           and kelvane.1 names every switch the program knows.
   deb:    `cpack -G DEB` into a scratch directory; the package holds the
-          programs, the manual pages, the completions and the QGIS plugin,
-          its Depends field is computed, and the programs run from the
-          extracted package.
+          programs, the manual pages (compressed), the completions, the QGIS
+          plugin and /usr/share/doc/kelvane (copyright, changelog.Debian.gz,
+          the example data), the library in the multiarch directory, its
+          binaries are stripped, its Depends field is computed, lintian
+          reports no error, and the programs run from the extracted package,
+          kelprep on the example data there.
+  deb-install: the package installed with dpkg into a scratch root (an
+          overlay of / in a mount namespace of its own, so the machine is not
+          touched), used, and removed: nothing of it stays, and the module no
+          longer imports. Skipped (status 77) where that cannot be made.
 """
 import argparse
 import os
 import re
+import shutil
 import string
 import subprocess
 import sys
@@ -53,7 +61,23 @@ def installed_files(source_dir):
     for script in sorted(plugin.glob("*.py")):
         files[f"share/qgis/python/plugins/kelvane_processing/{script.name}"] = script
     files["share/qgis/python/plugins/kelvane_processing/metadata.txt"] = None
+    files["share/doc/kelvane/copyright"] = None
+    for example in ("luxembourg_contours.gpkg", "PROVENANCE.md", "synthetic/hills.bin"):
+        files[f"share/doc/kelvane/examples/{example}"] = source_dir / "examples" / example
     return files
+
+
+def packaged_files(source_dir):
+    """Where each shipped file lands in the package, relative to /usr: the
+    manual pages compressed, the Debian changelog beside the copyright."""
+    files = {re.sub(r"^(share/man/man\d/.*)$", r"\1.gz", rel)
+             for rel in installed_files(source_dir)}
+    files.add("share/doc/kelvane/changelog.Debian.gz")
+    return sorted(files)
+
+
+def multiarch():
+    return run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"]).stdout.decode().strip()
 
 
 def check_version(kelvane, version, scratch):
@@ -138,14 +162,20 @@ def check_deb(args, scratch):
     deb = debs[0]
 
     listing = run(["dpkg-deb", "-c", deb]).stdout.decode()
-    contents = {line.split()[-1].removeprefix("./").rstrip("/") for line in listing.splitlines()}
-    for rel in installed_files(args.source_dir):
-        if f"usr/{rel}" not in contents:
-            fail(f"the package lacks usr/{rel}:\n{listing}")
+    # Each line ends in the path, or in "path -> target" for a link.
+    contents = {line.split()[5].removeprefix("./").rstrip("/") for line in listing.splitlines()}
+    libdir = f"usr/lib/{multiarch()}"
+    for rel in [*packaged_files(args.source_dir), f"../{libdir}/libkelvane.so.1",
+                f"../{libdir}/pkgconfig/kelvane.pc"]:
+        path = os.path.normpath(f"usr/{rel}")
+        if path not in contents:
+            fail(f"the package lacks {path}:\n{listing}")
+    if any(c.startswith("usr/lib/libkelvane") or c == "usr/lib/pkgconfig" for c in contents):
+        fail(f"the library lies outside {libdir}:\n{listing}")
 
     fields = {f: run(["dpkg-deb", "-f", deb, f]).stdout.decode().strip()
               for f in ("Package", "Version", "Depends")}
-    if fields["Package"] != "kelvane" or fields["Version"] != args.version:
+    if fields["Package"] != "kelvane" or fields["Version"] != args.debian_version:
         fail(f"the package is {fields['Package']} {fields['Version']}")
     # Computed from the linked libraries: the C and C++ run-times, SDL2,
     # libpng and GDAL (kelprep) each appear as a package of their own.
@@ -154,8 +184,21 @@ def check_deb(args, scratch):
         if not any(d.startswith(lib) for d in depends):
             fail(f"Depends names no {lib} package: {fields['Depends']!r}")
 
+    # lintian's errors; its warnings are listed in doc/packaging.md.
+    r = run(["lintian", "--no-cfg", "--tag-display-limit", "0", deb], check=False)
+    errors = [line for line in r.stdout.decode().splitlines() if line.startswith("E: ")]
+    if r.returncode not in (0, 1) or errors:
+        fail(f"lintian exited {r.returncode}:\n" + "\n".join(errors) + r.stderr.decode())
+
     root = scratch / "root"
     run(["dpkg", "-x", deb, root])
+    # Every ELF file is stripped of its symbols.
+    for path in sorted(p for p in root.rglob("*") if p.is_file() and not p.is_symlink()):
+        if path.read_bytes()[:4] != b"\x7fELF":
+            continue
+        described = run(["file", "-b", path]).stdout.decode()
+        if "not stripped" in described or "with debug_info" in described:
+            fail(f"{path.relative_to(root)} is not stripped: {described}")
     kelvane = root / "usr/bin/kelvane"
     check_version(kelvane, args.version, scratch)
     work = scratch / "work"
@@ -170,19 +213,89 @@ def check_deb(args, scratch):
     helped = run([root / "usr/bin/kelprep", "--help"], cwd=work, env=program_env(work))
     if b"kelprep" not in helped.stdout:
         fail(f"the packaged kelprep --help printed {helped.stdout!r}")
+    examples = root / "usr/share/doc/kelvane/examples"
+    run([root / "usr/bin/kelprep", "-q", "-a", "elev", "-tr", "0.01", "0.01",
+         examples / "luxembourg_contours.gpkg", "lux"], cwd=work, env=program_env(work))
+    if not (work / "lux.bin").is_file():
+        fail("kelprep wrote no data set from the packaged example data")
+
+
+# Run as root in the scratch root: the package installed, its module
+# imported (which may write caches), used, removed; then every path of the
+# package must be gone and the module no longer import.
+IN_SCRATCH_ROOT = r"""
+set -e
+dpkg --force-depends -i /tmp/package/kelvane.deb >/tmp/dpkg.log 2>&1 || {
+    cat /tmp/dpkg.log; exit 1; }
+dpkg -L kelvane | sort > /tmp/paths
+test -d /usr/share/qgis/python/plugins/kelvane_processing/__pycache__
+if [ "$PYTHON_MODULE" = yes ]; then
+    test -d /usr/lib/python3/dist-packages/kelvane/__pycache__
+    /usr/bin/python3 -c 'import kelvane'
+fi
+kelprep -q -a elev -tr 0.01 0.01 /usr/share/doc/kelvane/examples/luxembourg_contours.gpkg /tmp/lux
+test -f /tmp/lux.bin
+dpkg -r kelvane >/tmp/dpkg.log 2>&1 || { cat /tmp/dpkg.log; exit 1; }
+for dir in /usr/lib/python3/dist-packages/kelvane /usr/share/qgis/python/plugins/kelvane_processing \
+        /usr/share/doc/kelvane /usr/include/kelvane; do
+    if [ -e "$dir" ]; then echo "left behind: $(find "$dir")"; exit 1; fi
+done
+while read -r path; do
+    if [ -f "$path" ] || [ -L "$path" ]; then echo "left behind: $path"; exit 1; fi
+done < /tmp/paths
+if /usr/bin/python3 -c 'import kelvane' 2>/dev/null; then echo "kelvane still imports"; exit 1; fi
+echo removed-cleanly
+"""
+
+
+def check_deb_install(args, scratch):
+    """The package installed into and removed from a scratch root."""
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("dpkg"):
+        print("deb-install: skipped: needs root, unshare and dpkg")
+        sys.exit(77)
+    out = scratch / "package"
+    run([args.cpack, "-G", "DEB", "--config", args.build_dir / "CPackConfig.cmake", "-B", out])
+    deb = next(out.glob("*.deb"))
+    # A build under the sanitizers makes no Python module.
+    listing = run(["dpkg-deb", "-c", deb]).stdout.decode()
+    module = "yes" if "/dist-packages/kelvane/__init__.py" in listing else "no"
+    layers = {name: scratch / name for name in ("upper", "work", "merged")}
+    for d in layers.values():
+        d.mkdir()
+    merged = layers["merged"]
+    # The overlay and the mounts in it live in a mount namespace of their own
+    # and go with it.
+    setup = (f"mount -t overlay overlay -o lowerdir=/,upperdir={layers['upper']},"
+             f"workdir={layers['work']} {merged} || exit 77; "
+             f"mount --bind /dev {merged}/dev && mount -t proc proc {merged}/proc && "
+             f"mount -t tmpfs tmpfs {merged}/tmp && mkdir {merged}/tmp/package && "
+             f"cp {deb} {merged}/tmp/package/kelvane.deb && "
+             f"exec chroot {merged} /bin/sh -s")
+    r = subprocess.run(["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", setup],
+                       input=f"PYTHON_MODULE={module}\n{IN_SCRATCH_ROOT}".encode(),
+                       capture_output=True,
+                       env=dict(os.environ, LC_ALL="C.UTF-8"))
+    if r.returncode == 77:
+        print("deb-install: skipped: no overlay file system here")
+        sys.exit(77)
+    if r.returncode != 0 or b"removed-cleanly" not in r.stdout:
+        fail(f"install and removal in the scratch root failed ({r.returncode}):\n"
+             f"{r.stdout.decode(errors='replace')}{r.stderr.decode(errors='replace')}")
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=("prefix", "deb"))
+    p.add_argument("mode", choices=("prefix", "deb", "deb-install"))
     p.add_argument("--build-dir", type=Path, required=True)
     p.add_argument("--source-dir", type=Path, required=True)
     p.add_argument("--version", required=True)
+    p.add_argument("--debian-version", required=True)
     p.add_argument("--cmake", required=True)
     p.add_argument("--cpack", required=True)
     args = p.parse_args()
     with tempfile.TemporaryDirectory(prefix=f"kelvane-{args.mode}-") as d:
-        (check_prefix if args.mode == "prefix" else check_deb)(args, Path(d))
+        checks = {"prefix": check_prefix, "deb": check_deb, "deb-install": check_deb_install}
+        checks[args.mode](args, Path(d))
     print(f"{args.mode}: ok")
 
 

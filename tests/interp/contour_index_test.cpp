@@ -462,6 +462,21 @@ TEST(ContourIndex, AcceptsOneCrossingLessThanTheLimitAndRefusesTheLimit) {
   }
 }
 
+// Without a limit both searches keep every crossing, however many, in the
+// same order: the lists grow past the room the program's limit needs.
+TEST(ContourIndex, WithoutALimitFindsEveryCrossingTheWalkFinds) {
+  TempDir dir;
+  write_data_set(dir.path().string(), "set", {zigzag(3), zigzag(12000), zigzag(5)});
+  ContourFileSet files;
+  open_contour_files(dir.file("set"), files);
+  const Found expected = walk(files, Search::latitude, 0, 0);
+  ASSERT_FALSE(expected.too_many);
+  EXPECT_EQ(expected.positions.size(), 12008u);
+  EXPECT_EQ(indexed(load_index(files), Search::latitude, 0, 0), expected);
+  EXPECT_TRUE(walk(files, Search::latitude, 0, 12008).too_many);
+  EXPECT_TRUE(indexed(load_index(files), Search::latitude, 0, 12008).too_many);
+}
+
 TEST(ContourIndex, AnswersTheSameFromManyThreadsAtOnce) {
   Rng rng(7);
   const Grid grid = make_grid(rng);

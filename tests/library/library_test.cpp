@@ -204,7 +204,9 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   EXPECT_TRUE(had_directory);
   EXPECT_TRUE(holds_nothing(work.path()));
 
-  // A line that crosses latitude 5 5000 times: too many for the latitude pass.
+  // A line that crosses latitude 5 5000 times: too many for the latitude pass
+  // under the program's limit.
+  spec.max_crossings = 5000;
   std::vector<LatLon> zigzag;
   for (int k = 0; k <= 5000; ++k) zigzag.push_back({k % 2 ? 6.0f : 4.0f, 0.001f * float(k)});
   contours.add_line(300, zigzag.data(), zigzag.size());

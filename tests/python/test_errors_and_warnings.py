@@ -28,7 +28,7 @@ def zigzag(crossings):
      "could not open '"),
     (lambda d, ex: kelvane.grid([], [], 1, 0, 0.5, 0.5, 3, 5), kelvane.DataSetError,
      RuntimeError, "No contour value"),
-    (lambda d, ex: kelvane.grid([zigzag(5000)], [100], 1, 0, 0.5, 0.5, 3, 5),
+    (lambda d, ex: kelvane.grid([zigzag(5000)], [100], 1, 0, 0.5, 0.5, 3, 5, max_crossings=5000),
      kelvane.TooManyCrossingsError, RuntimeError, "Too many hits"),
     (lambda d, ex: kelvane.grid(*ex, 49.9, *EXAMPLE_GRID[1:], border=True), kelvane.BorderError,
      RuntimeError, "Not enough points at lat0"),

@@ -125,6 +125,8 @@ LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0
     ({"values": [100, 150.5]}, "contour values must be whole numbers"),
     ({"lines": [np.zeros((3, 3)), LINES[1]]}, "line 0 has shape (3, 3)"),
     ({"progress": 5}, "progress must be callable"),
+    ({"max_crossings": -1}, "max_crossings must be a count of crossings or None, not -1"),
+    ({"max_crossings": 2.5}, "max_crossings must be a whole number, not 2.5"),
 ], ids=lambda v: str(v) if isinstance(v, dict) else "")
 def test_bad_arguments_raise_value_error(change, message):
     args = {"lines": LINES, "values": [100, 200], "north": 2.5, "west": 0.0, "dlat": 0.5,
@@ -140,17 +142,41 @@ def zigzag(crossings):
     return np.array([[2.0 * (k % 2), 0.001 * k] for k in range(crossings + 1)])
 
 
-@pytest.mark.parametrize("lines, values, message", [
-    ([], [], "No contour value: the contour set holds no line."),
-    (LINES, [100, -9999], "attribute (-9999) = MISSING_DATA_VALUE"),
-    ([np.array([[1.0, math.inf]])], [100], "Contour line 0 has a point whose coordinates are "
-                                           "not finite numbers."),
-    ([zigzag(5000)], [100], "Too many hits"),
+@pytest.mark.parametrize("lines, values, options, message", [
+    ([], [], {}, "No contour value: the contour set holds no line."),
+    (LINES, [100, -9999], {}, "attribute (-9999) = MISSING_DATA_VALUE"),
+    ([np.array([[1.0, math.inf]])], [100], {}, "Contour line 0 has a point whose coordinates "
+                                               "are not finite numbers."),
+    ([zigzag(5000)], [100], {"max_crossings": 5000}, "Too many hits"),
 ])
-def test_data_faults_raise_runtime_error(lines, values, message):
+def test_data_faults_raise_runtime_error(lines, values, options, message):
     with pytest.raises(RuntimeError) as e:
-        kelvane.grid(lines, values, 1.0, 0.0, 0.5, 0.5, 3, 5)
+        kelvane.grid(lines, values, 1.0, 0.0, 0.5, 0.5, 3, 5, **options)
     assert str(e.value) == message
+
+
+def rings(count=2600, sides=16):
+    """Rings scaled about (lat 10, lon 20), ring k of radius k / 2000 and value
+    3000 - k: the lines through the centre cross 2 * count of them."""
+    t = 2 * np.pi * ((np.arange(sides + 1) % sides) + 0.5) / sides
+    lines = [np.stack([10 + k / 2000 * np.sin(t), 20 + k / 2000 * np.cos(t)], axis=1)
+             for k in range(1, count + 1)]
+    return lines, [3000 - k for k in range(1, count + 1)]
+
+
+def test_lines_beyond_the_programs_limit(tmp_path, monkeypatch):
+    lines, values = rings()
+    kelvane.write_dataset(tmp_path / "rings", lines, values)
+    monkeypatch.setenv("KELVANE_MAX_CROSSINGS", "0")
+    args = (11.0, 19.0, 0.25, 0.25, 9, 9)
+    grid, image = run_program(tmp_path, tmp_path / "rings", [*args, 0.5])
+    g = kelvane.grid(lines, values, *args)
+    assert g.values.tobytes() == grid and g.image.tobytes() == image
+    parts = kelvane.Gridding(lines, values, *args)
+    assert np.array_equal(parts.latitude_lines(4, 5)[0], kelvane.Gridding(
+        lines, values, *args, max_crossings=5201).latitude_lines(4, 5)[0])
+    with pytest.raises(RuntimeError, match="^Too many hits$"):
+        kelvane.Gridding(lines, values, *args, max_crossings=5200).latitude_lines(4, 5)
 
 
 def test_data_set_errors(tmp_path):
@@ -266,3 +292,23 @@ def test_threads_grid_at_the_same_time(example):
         t.join()
     for a, b in zip(alone, together):
         assert a.tobytes() == b.tobytes()
+
+
+ALL_TYPES = "Byte UInt16 Int16 UInt32 Int32 Float32 Float64"
+
+
+@pytest.mark.parametrize("driver, metadata, refusal", [
+    ("GTiff", {"DCAP_CREATE": "YES", "DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     ""),
+    ("PNG", {"DCAP_CREATECOPY": "YES", "DMD_CREATIONDATATYPES": "Byte UInt16"},
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16): "
+     "write a format that holds them, such as GTiff (.tif), COG, netCDF (.nc), HFA (.img) or "
+     "AAIGrid (.asc)"),
+    ("VRT", {"DCAP_CREATE": "YES", "DMD_CREATIONDATATYPES": ALL_TYPES},
+     "the format 'VRT' cannot hold the grid's float32 elevations (its file would point at a "
+     "raster that is held only in memory): write a format that holds them, such as GTiff (.tif), "
+     "COG, netCDF (.nc), HFA (.img) or AAIGrid (.asc)"),
+    ("XYZ", {"DCAP_CREATECOPY": "YES"}, ""),
+], ids=["float32", "integers only", "vrt", "no types listed"])
+def test_raster_format_refusal_reads_gdals_metadata(driver, metadata, refusal):
+    assert kelvane.raster_format_refusal(driver, metadata) == refusal

@@ -5,7 +5,7 @@ import math
 import numpy as np
 import pytest
 
-from kelvane import rules
+from kelvane import _kelvane, rules
 
 
 @pytest.mark.parametrize("n, max_points, pieces", [
@@ -92,6 +92,12 @@ def test_zscale_records_the_factor(tmp_path, decimals, text):
     assert rules.data_set_decimals(base) == 0
     (tmp_path / "hills.zscale").write_text(text or "garbage\n")
     assert rules.data_set_decimals(base) == decimals
+    # The grid's .vrt carries the scale, as the program writes it.
+    plain = _kelvane.vrt_sidecar(50, 5, 0.5, 0.5, 3, 4, 0.5, "out")
+    vrt = _kelvane.vrt_sidecar(50, 5, 0.5, 0.5, 3, 4, 0.5, "out", decimals)
+    scale = f"    <Scale>{text.strip()}</Scale>\n" if decimals else ""
+    nodata = "    <NoDataValue>-9999</NoDataValue>\n"
+    assert vrt == plain.replace(nodata, nodata + scale)
 
 
 @pytest.mark.parametrize("bounds, res, shape, tap, geotransform, size", [

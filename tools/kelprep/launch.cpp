@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -66,6 +68,20 @@ class WaitingSignals {
   struct sigaction before_[4] = {};
 };
 
+// kelprep's environment for kelvane: a grid prepared here may be of any
+// density, so kelvane runs without its limit of crossings per grid line
+// unless the caller set one.
+std::vector<std::string> kelvane_environment() {
+  std::vector<std::string> env;
+  bool limit_set = false;
+  for (char** e = environ; *e; ++e) {
+    env.emplace_back(*e);
+    if (env.back().starts_with("KELVANE_MAX_CROSSINGS=")) limit_set = true;
+  }
+  if (!limit_set) env.emplace_back("KELVANE_MAX_CROSSINGS=0");
+  return env;
+}
+
 }  // namespace
 
 std::string kelvane_beside_self() {
@@ -80,6 +96,10 @@ KelvaneEnd run_kelvane(const std::vector<std::string>& args, bool batch, std::st
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> env = kelvane_environment();
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   std::fflush(stdout);
   std::fflush(stderr);
 
@@ -100,8 +120,8 @@ KelvaneEnd run_kelvane(const std::vector<std::string>& args, bool batch, std::st
     pid_t pid = 0;
     const int failed =
         beside.empty()
-            ? posix_spawnp(&pid, "kelvane", &files, &attributes, argv.data(), environ)
-            : posix_spawn(&pid, beside.c_str(), &files, &attributes, argv.data(), environ);
+            ? posix_spawnp(&pid, "kelvane", &files, &attributes, argv.data(), envp.data())
+            : posix_spawn(&pid, beside.c_str(), &files, &attributes, argv.data(), envp.data());
     if (failed == 0) {
       running_child = pid;
       int status = 0;

@@ -22,7 +22,9 @@ struct KelvaneEnd {
 // kelprep's terminal; with batch its standard input is /dev/null instead,
 // which answers each of its waits at once and its closing question no.
 // While it runs, kelprep leaves Ctrl-C and Ctrl-\ to it, and passes a
-// SIGTERM or SIGHUP of its own on to it.
+// SIGTERM or SIGHUP of its own on to it. kelvane gets kelprep's environment,
+// with KELVANE_MAX_CROSSINGS=0 (no limit of crossings per grid line) unless
+// that is set already.
 KelvaneEnd run_kelvane(const std::vector<std::string>& args, bool batch, std::string* error);
 
 }  // namespace kelvane

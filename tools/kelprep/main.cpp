@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "contour_reader.h"
+#include "core/whole_file.h"
 #include "data_summary.h"
 #include "destination.h"
 #include "feature_lines.h"
@@ -26,6 +28,13 @@
 using namespace kelvane;
 
 namespace {
+
+// GDAL's errors are folded into kelprep's messages; its warnings (a
+// creation option the driver does not know, say) reach standard error as
+// GDAL's own programs print them.
+void CPL_STDCALL pass_on_warnings(CPLErr type, CPLErrorNum number, const char* message) {
+  if (type == CE_Warning || type == CE_Debug) CPLDefaultErrorHandler(type, number, message);
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kelprep: %s\n", message.c_str());
@@ -62,11 +71,11 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
     std::filesystem::remove(path, ec);
     return true;
   }
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  bool ok = f && std::fputs(zscale_text(scale.decimals).c_str(), f) >= 0;
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) *error = "could not write '" + path + "'";
-  return ok;
+  // Through a temporary file beside it, as the data set's own files.
+  const WholeFileWrite w = write_whole_file(path, zscale_text(scale.decimals));
+  if (w.result == WholeFileResult::written) return true;
+  *error = "could not write '" + path + "': " + std::strerror(w.error_number);
+  return false;
 }
 
 // Reads, checks and writes the data set, then composes (and with -run
@@ -82,6 +91,16 @@ int prepare(const KelprepOptions& o) {
       (plan.kelvane_name != o.data_set &&
        !check_base_name(plan.kelvane_name, "the output name (-o)",
                         std::filesystem::path(o.data_set).filename().string(), &error)))
+    return fail(error);
+  // No output may replace what the run reads.
+  std::vector<NamedFile> outputs{{plan.raster_path, "the output raster"}};
+  for (const char* ext : {".bin", ".hdr", ".atr", ".zscale"})
+    outputs.push_back({o.data_set + ext, "the data set's file"});
+  for (const char* ext : {".d32", ".lbs", ".vrt"})
+    outputs.push_back({plan.kelvane_name + ext, "kelvane's output"});
+  if (!check_outputs_apart(outputs,
+                           {{o.read.source, "the contour source"}, {o.like, "the raster of -like"}},
+                           &error))
     return fail(error);
   LikeRaster like;
   if (!o.like.empty() && !read_like_raster(o.like, &like, &error)) return fail(error);
@@ -212,8 +231,7 @@ int main(int argc, char** argv) {
     case ParseOutcome::proceed:
       break;
   }
-  // GDAL's own messages are folded into kelprep's, not printed by GDAL.
-  CPLPushErrorHandler(CPLQuietErrorHandler);
+  CPLPushErrorHandler(pass_on_warnings);
   GDALAllRegister();
   const int status = prepare(options);
   CPLPopErrorHandler();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "kelvane/elevations.h"
-#include "kelvane_version.h"
+#include "kelvane/kelvane.h"
 
 namespace kelvane {
 
@@ -412,7 +412,7 @@ std::string help_text() {
 }
 
 std::string version_text() {
-  return std::string("kelprep ") + KELVANE_VERSION + "\n";
+  return std::string("kelprep ") + library_version() + "\n";
 }
 
 const std::vector<std::string>& resampling_methods() {

@@ -6,18 +6,25 @@
 #include <gdal_priv.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "core/whole_file.h"
 #include "gdal_handles.h"
 #include "hole_fill.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
+#include "kelvane/kelvane.h"
 #include "progress.h"
 
 namespace kelvane {
@@ -55,10 +62,24 @@ std::vector<std::string> extensions_of(GDALDriver* d) {
   return out;
 }
 
+std::string metadata_item(GDALDriver* d, const char* item) {
+  const char* v = d->GetMetadataItem(item);
+  return v ? v : "";
+}
+
+// Why the driver cannot hold the grid, or "".
+std::string format_refusal(GDALDriver* d) {
+  return raster_format_refusal({d->GetDescription(), metadata_item(d, GDAL_DCAP_CREATE),
+                                metadata_item(d, GDAL_DCAP_CREATECOPY),
+                                metadata_item(d, GDAL_DMD_CREATIONDATATYPES)});
+}
+
 // The raster driver that writes files of this extension: GTiff where it is
-// among them (it and COG both claim .tif), else the first registered.
+// among them (it and COG both claim .tif), else the first registered that
+// can hold the grid, else the first registered.
 GDALDriver* writer_for_extension(const std::string& ext) {
   GDALDriver* first = nullptr;
+  GDALDriver* first_holding = nullptr;
   GDALDriverManager* m = GetGDALDriverManager();
   for (int i = 0; i < m->GetDriverCount(); ++i) {
     GDALDriver* d = raster_writer(m->GetDriver(i)->GetDescription());
@@ -67,9 +88,10 @@ GDALDriver* writer_for_extension(const std::string& ext) {
       if (!EQUAL(e.c_str(), ext.c_str())) continue;
       if (EQUAL(d->GetDescription(), "GTiff")) return d;
       if (!first) first = d;
+      if (!first_holding && format_refusal(d).empty()) first_holding = d;
     }
   }
-  return first;
+  return first_holding ? first_holding : first;
 }
 
 // name split at the dot of its extension; ext is "" when it has none.
@@ -180,6 +202,19 @@ bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error) 
     p.driver = d->GetDescription();
   } else {
     p.kelvane_name = o.output_name;
+  }
+  for (const char* file : {".bin", ".hdr", ".atr", ".zscale"})
+    if (!p.raster_path.empty() && p.raster_path == o.data_set + file) {
+      *error = "the output raster '" + p.raster_path + "' would be one of the data set's files";
+      return false;
+    }
+  if (!p.driver.empty()) {
+    const std::string refusal =
+        format_refusal(GetGDALDriverManager()->GetDriverByName(p.driver.c_str()));
+    if (!refusal.empty()) {
+      *error = refusal;
+      return false;
+    }
   }
   if (p.raster_path.empty() &&
       (!o.raster.creation_options.empty() || !o.raster.target_srs.empty() || o.raster.fill)) {
@@ -318,9 +353,123 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
   }
   const double dlon = suggested[1], dlat = -suggested[5];
   l.grid = {suggested[0] - dlon, suggested[3] + dlat, dlon, dlat, columns + 2, rows + 2};
+  // Round a pole, or up to longitude 180, the padding (or the warper's
+  // suggestion itself) reaches beyond the globe, where no grid lies.
+  if (!keep_on_globe(&l.grid)) {
+    *error = "the raster '" + name +
+             "' (-like) has no cell within latitude -90 to 90 and longitude -180 to 180 in "
+             "WGS 84";
+    return false;
+  }
   *like = l;
   return true;
 }
+
+namespace {
+
+// A private directory beside the output raster, where GDAL writes it under
+// its own file name (so that a driver names its side files as it would
+// there) before the files take their names beside the directory, all
+// together: a symbolic link at a name is replaced, not written through, and
+// a failed write leaves the earlier raster as it was. The directory goes
+// with what is left in it.
+class WritingDirectory {
+ public:
+  explicit WritingDirectory(const std::string& raster_path) {
+    const std::filesystem::path p(raster_path);
+    beside_ = p.parent_path();
+    name_ = p.filename().string();
+    std::string pattern =
+        ((beside_.empty() ? std::filesystem::path(".") : beside_) / ".kelprep-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+      path_ = pattern;
+    else
+      error_number_ = errno;
+  }
+  ~WritingDirectory() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  WritingDirectory(const WritingDirectory&) = delete;
+  WritingDirectory& operator=(const WritingDirectory&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  int error_number() const { return error_number_; }
+  // The name GDAL writes the raster under.
+  std::string file() const { return (path_ / name_).string(); }
+
+  // Gives every file written here its name beside the directory, as one
+  // unit, then removes the earlier raster's files that no new file replaced
+  // (a stale side file would otherwise be read with the new raster).
+  bool put_in_place(const std::vector<std::string>& earlier, std::string* error) {
+    FileReplacement unit;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
+      const std::string name = (beside_ / entry.path().filename()).string();
+      if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) {
+        *error = "could not write '" + name +
+                 "': the format writes a directory there, which kelprep does not put in place";
+        return false;
+      }
+      size_t index = 0;
+      int e = 0;
+      switch (unit.adopt(name, entry.path().string(), &index, &e)) {
+        case ClaimResult::claimed:
+          break;
+        case ClaimResult::busy:
+          *error = "'" + name + "' is being written by another process";
+          return false;
+        default:
+          *error = e == EISDIR ? "'" + name + "' is a directory"
+                               : "could not write '" + name + "': " + std::strerror(e);
+          return false;
+      }
+      names.push_back(name);
+    }
+    if (ec) {
+      *error = "could not write '" + (beside_ / name_).string() + "': " + ec.message();
+      return false;
+    }
+    FileReplacement::Failure failure;
+    if (!unit.commit(&failure)) {
+      *error = failure.not_stored ? "could not write '" + failure.name +
+                                        "': " + std::strerror(failure.error_number)
+                                  : "could not rename the new '" + failure.name +
+                                        "' into place: " + std::strerror(failure.error_number);
+      return false;
+    }
+    for (const std::string& old : earlier)
+      if (std::find(names.begin(), names.end(), old) == names.end()) unlink(old.c_str());
+    return true;
+  }
+
+ private:
+  std::filesystem::path beside_;
+  std::string name_;
+  std::filesystem::path path_;
+  int error_number_ = 0;
+};
+
+// The files in path's directory that GDAL counts as the raster at path (the
+// file and its side files); none when there is no raster file there.
+std::vector<std::string> earlier_files(const std::string& path) {
+  std::vector<std::string> files;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return files;
+  const CPLErrorStateBackuper state;  // the last error, as it was
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+  Dataset ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) return files;
+  const CPLStringList list(ds->GetFileList());
+  const std::filesystem::path beside = std::filesystem::path(path).parent_path();
+  for (int i = 0; i < list.size(); ++i)
+    if (std::filesystem::path(list[i]).parent_path() == beside) files.push_back(list[i]);
+  return files;
+}
+
+}  // namespace
 
 bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error) {
   CPLErrorReset();
@@ -338,10 +487,63 @@ bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error
   return true;
 }
 
+namespace {
+
+// The signal that asked kelprep to end while it writes the output raster,
+// or 0.
+volatile std::sig_atomic_t stop_signal = 0;
+
+void note_stop(int signal) {
+  stop_signal = signal;
+}
+
+// While the output raster is made: SIGINT, SIGTERM and SIGHUP stop GDAL's
+// work at its next progress report, so that what was written aside goes and
+// the earlier raster stays; the signal then ends kelprep as it would have
+// (raised again with the earlier dispositions, at destruction, after the
+// files written aside are gone). A signal that kelprep was started with
+// ignored stays ignored.
+class StopOnSignal {
+ public:
+  StopOnSignal() {
+    for (int i = 0; i < count; ++i) {
+      sigaction(signals_[i], nullptr, &before_[i]);
+      if (before_[i].sa_handler == SIG_IGN) continue;
+      struct sigaction held = {};
+      held.sa_handler = note_stop;
+      sigemptyset(&held.sa_mask);
+      sigaction(signals_[i], &held, nullptr);
+    }
+  }
+  ~StopOnSignal() {
+    for (int i = 0; i < count; ++i) sigaction(signals_[i], &before_[i], nullptr);
+    if (stop_signal != 0) {
+      std::fflush(stdout);
+      std::raise(stop_signal);
+    }
+  }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+ private:
+  static constexpr int count = 3;
+  const int signals_[count] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before_[count] = {};
+};
+
+// TermProgress's GDAL progress, which stops the work once a signal came.
+int progress_unless_stopped(double complete, const char* message, void* bar) {
+  TermProgress::gdal_callback(complete, message, bar);
+  return stop_signal == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
 bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,
                          const OutputPlan& plan, const RasterRequest& request,
                          const LikeRaster* like, bool progress, RasterWritten* written,
                          std::string* error) {
+  const StopOnSignal stop;
   CPLErrorReset();
   Dataset vrt(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
   if (!vrt) {
@@ -415,7 +617,7 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
         GDALWarpAppOptionsNew(a.list.List(), nullptr), GDALWarpAppOptionsFree);
     const std::string into = to_like ? like->crs_name : crs_name_of(&target);
     TermProgress bar("Warping to '" + into + "': ", progress);
-    GDALWarpAppOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+    GDALWarpAppOptionsSetProgress(options.get(), progress_unless_stopped, &bar);
     GDALDatasetH source = degrees.get();
     int usage_error = FALSE;
     CPLErrorReset();
@@ -443,12 +645,19 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     *error = "could not write '" + plan.raster_path + "': " + gdal_message("bad options");
     return false;
   }
+  WritingDirectory aside(plan.raster_path);
+  if (!aside.made()) {
+    *error = "could not write '" + plan.raster_path +
+             "': could not make a directory beside it: " + std::strerror(aside.error_number());
+    return false;
+  }
+  const std::vector<std::string> earlier = earlier_files(plan.raster_path);
   TermProgress bar("Writing '" + plan.raster_path + "': ", progress);
-  GDALTranslateOptionsSetProgress(options.get(), TermProgress::gdal_callback, &bar);
+  GDALTranslateOptionsSetProgress(options.get(), progress_unless_stopped, &bar);
   int usage_error = FALSE;
   CPLErrorReset();
   Dataset file(GDALDataset::FromHandle(
-      GDALTranslate(plan.raster_path.c_str(), result, options.get(), &usage_error)));
+      GDALTranslate(aside.file().c_str(), result, options.get(), &usage_error)));
   if (!file) {
     *error = "could not write '" + plan.raster_path + "': " + gdal_message("GDAL failed");
     return false;
@@ -462,6 +671,8 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     *error = "could not write '" + plan.raster_path + "': " + gdal_message("GDAL failed");
     return false;
   }
+  // A signal since the last progress report: the earlier raster stays.
+  if (stop_signal != 0 || !aside.put_in_place(earlier, error)) return false;
   bar.finish();
   *written = out;
   return true;

@@ -25,9 +25,13 @@ struct OutputPlan {
 // driver (GTiff before COG for .tif). A raster's kelvane output name is its
 // name without the extension. An -o name ending in .d32, .lbs or .vrt names
 // kelvane's outputs; any other name is kelvane's output name as it is.
-// Returns false with a message for an unknown driver, a raster without -run,
-// a raster that would be one of kelvane's own outputs, or -co, -t_srs or
-// -fill without a raster. GDAL's drivers must be registered.
+// Where several drivers claim an extension, one that can hold the grid is
+// taken first. Returns false with a message for an unknown driver, one that
+// cannot hold the grid's float32 elevations (raster_format_refusal), a
+// raster without -run, a raster that would be one of kelvane's own outputs
+// or of the data set's files,
+// or -co, -t_srs or -fill without a raster. GDAL's drivers must be
+// registered.
 bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error);
 
 // The grid of a -like raster.
@@ -67,7 +71,13 @@ struct RasterWritten {
 // raster grid given (the kelvane nodes' intended positions) in WGS 84; with
 // request.fill the holes inside the data filled by GDAL's fill-nodata; then
 // warped onto like's nodes when like is given and not on the same nodes, or
-// into request.target_srs; written by plan.driver with the creation options.
+// into request.target_srs; written by plan.driver with the creation options
+// in a private directory beside plan.raster_path, whose files then replace
+// the earlier raster's as one unit (a link at a name replaced, not written
+// through; the earlier raster's side files that the new one lacks removed).
+// A SIGINT, SIGTERM or SIGHUP meanwhile stops the work, leaves the earlier
+// raster and removes what was written aside, then ends kelprep by that
+// signal.
 // With progress, the warp and the writing show GDAL-style progress on
 // standard error.
 bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, int decimals,

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "input/dataset_writer.h"
+#include "kelvane/contour_lines.h"
 
 using namespace kelvane;
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   add_rings({48.5, -118.8, 0.8, 950.0}, lines);
   add_rings({46.4, -117.0, 0.6, 650.0}, lines);
   std::string error;
-  if (!write_contour_data_set(argv[1], lines, &error)) {
+  if (!write_contour_lines(argv[1], lines, &error)) {
     std::fprintf(stderr, "make_synthetic_contours: %s\n", error.c_str());
     return 1;
   }

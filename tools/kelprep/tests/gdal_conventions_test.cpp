@@ -217,3 +217,45 @@ TEST(KelprepLike, WarpsOntoTheNodesOfAProjectedRaster) {
 }
 
 }  // namespace
+
+namespace {
+
+// -like on a raster in polar stereographic over the North Pole: the WGS 84
+// grid that the warper suggests for it, padded by a cell, would reach past
+// latitude 90 and longitude 180; it stays on the globe, and kelvane grids it.
+TEST(KelprepLike, KeepsTheGridOfAPolarRasterOnTheGlobe) {
+  TempDir dir;
+  // 100 x 100 cells of 10 km round the pole, in NSIDC sea ice polar
+  // stereographic north.
+  const std::array<double, 6> gt{-500000, 10000, 0, 500000, 0, -10000};
+  write_raster(dir.file("polar.tif"), 3413, gt, 100, 100, 0.0f);
+  FixtureLayer layer;
+  for (const double lat : {83.5, 85.0, 86.5, 88.0, 89.5}) {
+    std::vector<std::pair<double, double>> ring;
+    for (int lon = -180; lon <= 180; lon += 2) ring.push_back({double(lon), lat});
+    layer.features.push_back({line_wkt(ring), std::to_string(int(lat * 10))});
+  }
+  write_fixture(dir.file("arctic.gpkg"), "GPKG", {layer});
+  const RunResult r = run_kelprep({"-a", "elev", "-like", "polar.tif", "-run", "-batch", "-o",
+                                   "arctic.tif", "arctic.gpkg", "arctic"},
+                                  dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("beyond a pole"), std::string::npos) << r.out;
+  const size_t grid = r.out.find("Grid:       ");
+  ASSERT_NE(grid, std::string::npos) << r.out;
+  double lon_min = 0, lon_max = 0, lat_min = 0, lat_max = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find(", longitude ", grid),
+                        ", longitude %lf to %lf, latitude %lf to %lf", &lon_min, &lon_max, &lat_min,
+                        &lat_max),
+            4)
+      << r.out;
+  EXPECT_GE(lon_min, -180.0);
+  EXPECT_LE(lon_max, 180.0);
+  EXPECT_LE(lat_max, 90.0);
+  EXPECT_GT(lat_max, 89.0);
+  const RasterRead tif = read_raster(dir.file("arctic.tif"));
+  EXPECT_EQ(tif.epsg, 3413);
+  EXPECT_EQ(tif.geotransform, gt);
+}
+
+}  // namespace

@@ -144,6 +144,40 @@ const BadInput bad_inputs[] = {
      "-co, -t_srs and -fill shape the output raster: name one with -o NAME.EXT or -of FORMAT"},
     {"RasterIsKelvanesOwn", gpkg({good_line}), with_elev({"-of", "VRT", "-o", "out.vrt", "-run"}),
      "the output raster 'out.vrt' would be one of kelvane's own outputs"},
+    // Outputs that would replace what the run reads.
+    {"RasterIsADataSetFile", gpkg({good_line}),
+     with_elev({"-of", "GTiff", "-o", "out.hdr", "-run"}),
+     "the output raster 'out.hdr' would be one of the data set's files"},
+    {"RasterIsTheSource", gpkg({good_line}), with_elev({"-o", "in.gpkg", "-run"}),
+     "the output raster 'in.gpkg' is the contour source 'in.gpkg': choose another output name"},
+    {"RasterIsTheLikeRaster",
+     [](const TempDir& d) {
+       gpkg({good_line})(d);
+       write_raster(d.file("dem.tif"), 4326, {5.9, 0.01, 0, 49.2, 0, -0.01}, 30, 30, 1);
+     },
+     with_elev({"-like", "dem.tif", "-o", "dem.tif", "-run"}),
+     "the output raster 'dem.tif' is the raster of -like 'dem.tif': choose another output name"},
+    // Formats that cannot hold float32 elevations, chosen by the name's
+    // extension or by -of.
+    {"PngRaster", gpkg({good_line}), with_elev({"-o", "g.png", "-run"}),
+     "the format 'PNG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16): "
+     "write a format that holds them, such as GTiff (.tif), COG, netCDF (.nc), HFA (.img) or "
+     "AAIGrid (.asc)"},
+    {"JpegRaster", gpkg({good_line}), with_elev({"-o", "g.jpg", "-run"}),
+     "the format 'JPEG' cannot hold the grid's float32 elevations (its bands are Byte, UInt16)"},
+    {"GifRaster", gpkg({good_line}), with_elev({"-o", "g.gif", "-run"}),
+     "the format 'GIF' cannot hold the grid's float32 elevations (its bands are Byte)"},
+    {"MbtilesRaster", gpkg({good_line}), with_elev({"-o", "g.mbtiles", "-run"}),
+     "the format 'MBTiles' cannot hold"},
+    {"PdfRaster", gpkg({good_line}), with_elev({"-of", "PDF", "-run"}),
+     "the format 'PDF' cannot hold"},
+    {"KmlSuperOverlayRaster", gpkg({good_line}),
+     with_elev({"-of", "KMLSUPEROVERLAY", "-o", "g.kmz", "-run"}),
+     "the format 'KMLSUPEROVERLAY' cannot hold the grid's float32 elevations (it stores the "
+     "raster as 8-bit image tiles)"},
+    {"VrtRaster", gpkg({good_line}), with_elev({"-of", "vrt", "-o", "g.xml", "-run"}),
+     "the format 'VRT' cannot hold the grid's float32 elevations (its file would point at a "
+     "raster that is held only in memory)"},
     {"LikeMissing", gpkg({good_line}), with_elev({"-like", "absent.tif"}),
      "could not open the raster 'absent.tif' (-like)"},
     {"GridTooLarge", gpkg({good_line}), with_elev({"-tr", "0.00000001", "0.01"}),

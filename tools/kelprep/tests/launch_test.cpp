@@ -69,6 +69,24 @@ TEST_F(KelprepRun, FallsBackToPath) {
       << r.out;
 }
 
+// kelvane runs without its limit of crossings per grid line, unless the
+// caller set one.
+TEST_F(KelprepRun, KelvaneRunsWithoutTheCrossingLimit) {
+  const std::string kelprep = copy_kelprep(dir.path() / "bin");
+  const fs::path bin = dir.path() / "bin";
+  write_file((bin / "kelvane").string(),
+             "#!/bin/sh\necho \"limit: ${KELVANE_MAX_CROSSINGS-unset}\"\n");
+  fs::permissions(bin / "kelvane", fs::perms::owner_all);
+  const std::vector<std::string> args{"-a", "elev", "-ts", "11", "21", "-run", "in.geojson", "ds"};
+  for (const auto& [given, seen] :
+       {std::pair<std::string, std::string>{"", "0"}, {"7000", "7000"}}) {
+    const RunResult r =
+        run_program(kelprep, args, dir.path().string(), "", {{"KELVANE_MAX_CROSSINGS", given}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nlimit: " + seen + "\n"), std::string::npos) << given << r.out;
+  }
+}
+
 TEST_F(KelprepRun, NoKelvaneAnywhere) {
   const std::string kelprep = copy_kelprep(dir.path() / "bin");
   const RunResult r = run(kelprep, (dir.path() / "empty").string());

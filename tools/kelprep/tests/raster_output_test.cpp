@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <ostream>
 
 #include "hole_fill.h"
@@ -273,6 +274,114 @@ TEST(KelprepRaster, QuietLeavesKelvanesOutputAlone) {
   EXPECT_EQ(run.out.find("Wrote raster"), std::string::npos);
   EXPECT_NE(run.out.find("Input File Name = 'hill'"), std::string::npos) << run.out;
   EXPECT_TRUE(file_exists(dir.file("hill.tif")));
+}
+
+}  // namespace
+
+namespace {
+
+// Names of the entries of dir that start with prefix.
+std::vector<std::string> entries_starting(const TempDir& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The raster and <dst>.zscale replace what their names held: a symbolic
+// link's target and a hard link's other name keep their contents, and no
+// temporary file is left.
+TEST(KelprepRaster, ReplacesLinksInsteadOfWritingThroughThem) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_contours(6.25, 49.5, 0.2, 5, 2.5, 2.5);
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  write_file(dir.file("precious.tif"), "not to be overwritten");
+  write_file(dir.file("precious.txt"), "nor this");
+  std::filesystem::create_symlink("precious.tif", dir.file("dem.tif"));
+  std::filesystem::create_hard_link(dir.file("precious.txt"), dir.file("ds.zscale"));
+
+  const RunResult r = run_kelprep(
+      {"-a", "elev", "-tr", "0.01", "0.01", "-run", "-batch", "-o", "dem.tif", "in.gpkg", "ds"},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("precious.tif")), "not to be overwritten");
+  EXPECT_EQ(read_file(dir.file("precious.txt")), "nor this");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("dem.tif")));
+  EXPECT_EQ(read_file(dir.file("ds.zscale")), "0.1\n");
+  EXPECT_EQ(read_raster(dir.file("dem.tif")).driver, "GTiff");
+  EXPECT_EQ(entries_starting(dir, "."), std::vector<std::string>{});
+  EXPECT_EQ(entries_starting(dir, "ds.zscale"), std::vector<std::string>{"ds.zscale"});
+}
+
+// A side file of the earlier raster that the new one does not have would be
+// read with it (here a no-data value that hides every elevation of 100): it
+// goes, and one the new raster writes takes its place.
+TEST(KelprepRaster, TheEarlierRastersSideFilesGo) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_contours(6.25, 49.5, 0.2, 4, 100, 10);
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  const std::vector<std::string> args{"-a", "elev",    "-run",    "-batch",
+                                      "-o", "dem.asc", "in.gpkg", "ds"};
+  ASSERT_EQ(run_kelprep(args, dir).status, 0);
+  ASSERT_TRUE(file_exists(dir.file("dem.prj")));
+  write_file(dir.file("dem.asc.aux.xml"),
+             "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>100</NoDataValue>"
+             "</PAMRasterBand></PAMDataset>\n");
+  std::filesystem::remove(dir.file("dem.prj"));
+  write_file(dir.file("dem.prj"), "stale");
+
+  const RunResult r = run_kelprep(args, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries_starting(dir, "dem.asc"), std::vector<std::string>{"dem.asc"});
+  EXPECT_NE(read_file(dir.file("dem.prj")), "stale");
+  EXPECT_EQ(read_raster(dir.file("dem.asc")).no_data, -9999.0);
+}
+
+// GDAL's warnings reach standard error, as gdal_translate prints them; what
+// kelprep prints on standard output stays as it was.
+TEST(KelprepRaster, PassesGdalsWarningsOn) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_contours(6.25, 49.5, 0.2, 4, 100, 10);
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  const RunResult r = run_kelprep({"-a", "elev", "-co", "COMPRES=DEFLATE", "-co", "TILED=MAYBE",
+                                   "-run", "-batch", "-o", "dem.tif", "in.gpkg", "ds"},
+                                  dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning 6: driver GTiff does not support creation option COMPRES\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Warning 6: 'MAYBE' is an unexpected value for TILED creation option"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Wrote raster 'dem.tif': GTiff, "), std::string::npos) << r.out;
+}
+
+// A SIGTERM while the raster is written ends kelprep by that signal, as
+// before, with the earlier raster as it was and nothing written aside left.
+TEST(KelprepRaster, ASignalWhileWritingKeepsTheEarlierRaster) {
+  TempDir dir;
+  write_file(dir.file("dem.tif"), "the earlier raster");
+  // A grid slow enough to write (the most compression) for the signal to
+  // come while GDAL is at it.
+  StartedProgram kelprep(KELPREP_BINARY,
+                         {"-a", "elev", "-ts", "2000", "2000", "-co", "COMPRESS=DEFLATE", "-co",
+                          "ZLEVEL=9", "-co", "PREDICTOR=3", "-run", "-batch", "-o", "dem.tif",
+                          std::string(KELVANE_EXAMPLES) + "/luxembourg_contours.gpkg", "ds"},
+                         dir.path().string());
+  ASSERT_TRUE(kelprep.wait_for_error("Writing 'dem.tif': 0"));
+  kill(kelprep.pid(), SIGTERM);
+  const RunResult r = kelprep.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.out.find("Wrote raster"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("dem.tif")), "the earlier raster");
+  EXPECT_EQ(entries_starting(dir, "."), std::vector<std::string>{});
 }
 
 }  // namespace

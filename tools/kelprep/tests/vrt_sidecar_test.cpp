@@ -1,11 +1,12 @@
 // The .vrt beside the output grid, as GDAL's own tools read it.
-#include "pipeline/vrt_sidecar.h"
 
 #include <cpl_json.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "kelvane/kelvane.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -14,22 +15,22 @@ using namespace kelvane;
 namespace {
 
 // A 3-row by 4-column run with spacings that are not binary fractions.
-GridSettings small_run() {
-  GridSettings s;
-  s.upper_left_lat = 50.2f;
-  s.upper_left_lon = 5.7f;
+GridSpec small_run() {
+  GridSpec s;
+  s.north = 50.2f;
+  s.west = 5.7f;
   s.dlat = 0.1f;
   s.dlon = 0.3f;
-  s.nlat = 3;
-  s.nlon = 4;
+  s.rows = 3;
+  s.cols = 4;
   return s;
 }
 
 // Node (r, c) holds 100 r + c; node (1, 2) is missing.
-void write_grid(const std::string& path, const GridSettings& s) {
+void write_grid(const std::string& path, const GridSpec& s) {
   std::string bytes;
-  for (int r = 0; r < s.nlat; ++r)
-    for (int c = 0; c < s.nlon; ++c) {
+  for (int r = 0; r < s.rows; ++r)
+    for (int c = 0; c < s.cols; ++c) {
       const float v = (r == 1 && c == 2) ? -9999.0f : float(100 * r + c);
       char le[4];
       std::memcpy(le, &v, 4);  // the test host is little-endian, like the file
@@ -43,13 +44,17 @@ RunResult gdal_tool(const char* program, const std::vector<std::string>& args, c
   return run_program(program, args, dir.path().string(), "");
 }
 
+// The grid's .vrt as the program writes it, for a data set of elevations
+// times 10^decimals.
+void write_vrt(const GridSpec& s, const TempDir& dir, int decimals = 0) {
+  write_file(dir.file("out.vrt"), vrt_sidecar(s, dir.file("out"), decimals));
+}
+
 TEST(VrtSidecar, GdalinfoReadsSizeGeoreferenceAndNoData) {
   TempDir dir;
-  const GridSettings s = small_run();
+  const GridSpec s = small_run();
   write_grid(dir.file("out.d32"), s);
-  std::string error;
-  ASSERT_TRUE(write_vrt_sidecar(s, dir.file("out"), &error)) << error;
-  EXPECT_FALSE(file_exists(dir.file("out.vrt.part")));
+  write_vrt(s, dir);
 
   const RunResult r = gdal_tool(GDALINFO_PROGRAM, {"-json", "out.vrt"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -78,6 +83,23 @@ TEST(VrtSidecar, GdalinfoReadsSizeGeoreferenceAndNoData) {
   const CPLJSONObject band = info.GetArray("bands")[0];
   EXPECT_EQ(band.GetString("type"), "Float32");
   EXPECT_EQ(band.GetDouble("noDataValue"), -9999.0);
+  EXPECT_FALSE(band.GetObj("scale").IsValid());
+}
+
+TEST(VrtSidecar, GdalinfoReadsTheScaleOfDecimalElevations) {
+  for (int decimals : {1, 2, 3}) {
+    TempDir dir;
+    const GridSpec s = small_run();
+    write_grid(dir.file("out.d32"), s);
+    write_vrt(s, dir, decimals);
+    const RunResult r = gdal_tool(GDALINFO_PROGRAM, {"-json", "out.vrt"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    CPLJSONDocument doc;
+    ASSERT_TRUE(doc.LoadMemory(r.out)) << r.out;
+    const CPLJSONObject band = doc.GetRoot().GetArray("bands")[0];
+    EXPECT_DOUBLE_EQ(band.GetDouble("scale"), std::pow(10.0, -decimals)) << r.out;
+    EXPECT_EQ(band.GetDouble("offset", 0.0), 0.0);
+  }
 }
 
 struct Probe {
@@ -96,10 +118,9 @@ class VrtSidecarValues : public testing::TestWithParam<Probe> {};
 TEST_P(VrtSidecarValues, GdallocationinfoReadsTheNode) {
   const Probe& p = GetParam();
   TempDir dir;
-  const GridSettings s = small_run();
+  const GridSpec s = small_run();
   write_grid(dir.file("out.d32"), s);
-  std::string error;
-  ASSERT_TRUE(write_vrt_sidecar(s, dir.file("out"), &error)) << error;
+  write_vrt(s, dir);
   std::vector<std::string> args{"-valonly"};
   if (p.geoloc) args.push_back("-geoloc");
   for (const std::string& a : {std::string("out.vrt"), p.x, p.y}) args.push_back(a);
@@ -122,20 +143,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, VrtSidecarValues, testing::ValuesIn(probes),
                          [](const testing::TestParamInfo<Probe>& i) { return i.param.name; });
 
 TEST(VrtSidecar, SourceIsTheGridBesideIt) {
-  const std::string text = vrt_sidecar_text(small_run(), "a&b.d32");
+  const std::string text = vrt_sidecar(small_run(), "dir/a&b");
   EXPECT_NE(text.find("<SourceFilename relativeToVRT=\"1\">a&amp;b.d32</SourceFilename>"),
             std::string::npos);
   EXPECT_NE(text.find("<LineOffset>16</LineOffset>"), std::string::npos);
   EXPECT_NE(text.find("<ByteOrder>LSB</ByteOrder>"), std::string::npos);
-}
-
-TEST(VrtSidecar, UnwritableDirectoryFailsWithMessage) {
-  TempDir dir;
-  std::string error;
-  EXPECT_FALSE(write_vrt_sidecar(small_run(), dir.file("absent/out"), &error));
-  EXPECT_NE(error.find("could not create '" + dir.file("absent/out.vrt.part") + "'"),
-            std::string::npos)
-      << error;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Splitting lines that exceed the data set's point count.
-#include <gtest/gtest.h>
-
 #include "kelvane/contour_lines.h"
+
+#include <gtest/gtest.h>
 
 using namespace kelvane;
 

@@ -1,11 +1,11 @@
 // Elevations becoming int32 contour values.
+#include "kelvane/elevations.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 #include <vector>
-
-#include "kelvane/elevations.h"
 
 using namespace kelvane;
 

@@ -1,0 +1,82 @@
+"""The grid a run makes, as every task of the run is handed it."""
+
+import dataclasses
+import numbers
+
+import numpy as np
+
+import kelvane
+
+from . import texts
+
+
+def _number(name, value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise ValueError(f"{name} must be a number, not {value!r}")
+    return float(value)
+
+
+def _whole(name, value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise ValueError(f"{name} must be a whole number, not {value!r}")
+    if not isinstance(value, numbers.Integral):
+        if not np.isfinite(value) or value != int(value):
+            raise ValueError(f"{name} must be a whole number, not {value!r}")
+    n = int(value)
+    # The library's grids count their lines in 32 bits.
+    if not -2**31 <= n < 2**31:
+        raise ValueError(f"{name} = {n} is beyond the range of a 32-bit count")
+    return n
+
+
+@dataclasses.dataclass(frozen=True)
+class GridSpec:
+    """The grid of kelvane.grid: rows x cols nodes from (north, west), spaced
+    dlat southward and dlon eastward (degrees), and the switches of the run.
+    Hashable, so that a worker keeps one prepared grid per data set and
+    GridSpec."""
+
+    north: float
+    west: float
+    dlat: float
+    dlon: float
+    rows: int
+    cols: int
+    flex: float = 0.5
+    border: bool = False
+    clamp: bool = True
+    exact_positions: bool = True
+
+    @classmethod
+    def checked(cls, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
+                exact_positions=True):
+        """The GridSpec of these arguments; ValueError, with the program's
+        refusal, for arguments with which no grid can be made."""
+        spec = cls(_number("north", north), _number("west", west), _number("dlat", dlat),
+                   _number("dlon", dlon), _whole("rows", rows), _whole("cols", cols),
+                   _number("flex", flex), bool(border), bool(clamp), bool(exact_positions))
+        texts.check_settings(spec)
+        return spec
+
+    @property
+    def settings(self):
+        """(north, west, dlat, dlon, rows, cols, flex): what the labels
+        describe."""
+        return (self.north, self.west, self.dlat, self.dlon, self.rows, self.cols, self.flex)
+
+    @property
+    def nodes(self):
+        return self.rows * self.cols
+
+    def gridding(self, lines, values):
+        # One thread: Dask runs as many tasks at once as a worker has
+        # threads.
+        return kelvane.Gridding(lines, values, *self.settings, border=self.border,
+                                clamp=self.clamp, exact_positions=self.exact_positions,
+                                threads=1)
+
+    def geotransform(self):
+        """GDAL's geotransform of the grid, nodes as pixel centres, from the
+        float32 corner and spacings the run uses."""
+        north, west, dlat, dlon = (float(np.float32(v)) for v in self.settings[:4])
+        return (west - dlon / 2.0, dlon, 0.0, north + dlat / 2.0, 0.0, -dlat)
