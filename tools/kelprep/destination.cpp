@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "core/whole_file.h"
 #include "kelvane/kelvane.h"
 
 namespace kelvane {
@@ -18,11 +17,10 @@ bool check_outputs_apart(const std::vector<NamedFile>& outputs,
   for (const NamedFile& in : inputs) {
     struct stat input {};
     if (in.path.empty() || stat(in.path.c_str(), &input) != 0) continue;
-    const FileIdentity input_file{input.st_dev, input.st_ino};
     for (const NamedFile& out : outputs) {
       struct stat output {};
       if (out.path.empty() || lstat(out.path.c_str(), &output) != 0) continue;
-      if (FileIdentity{output.st_dev, output.st_ino} != input_file) continue;
+      if (output.st_dev != input.st_dev || output.st_ino != input.st_ino) continue;
       *error = out.what + " '" + out.path + "' is " + in.what + " '" + in.path +
                "': choose another output name";
       return false;

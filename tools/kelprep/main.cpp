@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "contour_reader.h"
-#include "core/whole_file.h"
 #include "data_summary.h"
 #include "destination.h"
 #include "feature_lines.h"
@@ -20,6 +19,7 @@
 #include "kelvane/border_fit.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
+#include "kelvane/file_unit.h"
 #include "launch.h"
 #include "options.h"
 #include "raster_output.h"
@@ -72,10 +72,8 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
     return true;
   }
   // Through a temporary file beside it, as the data set's own files.
-  const WholeFileWrite w = write_whole_file(path, zscale_text(scale.decimals));
-  if (w.result == WholeFileResult::written) return true;
-  *error = "could not write '" + path + "': " + std::strerror(w.error_number);
-  return false;
+  *error = write_file_whole(path, zscale_text(scale.decimals));
+  return error->empty();
 }
 
 // Reads, checks and writes the data set, then composes (and with -run

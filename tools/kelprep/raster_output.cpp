@@ -19,11 +19,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/whole_file.h"
 #include "gdal_handles.h"
 #include "hole_fill.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
+#include "kelvane/file_unit.h"
 #include "kelvane/kelvane.h"
 #include "progress.h"
 
@@ -403,7 +403,7 @@ class WritingDirectory {
   // unit, then removes the earlier raster's files that no new file replaced
   // (a stale side file would otherwise be read with the new raster).
   bool put_in_place(const std::vector<std::string>& earlier, std::string* error) {
-    FileReplacement unit;
+    FileUnit unit;
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
@@ -413,33 +413,16 @@ class WritingDirectory {
                  "': the format writes a directory there, which kelprep does not put in place";
         return false;
       }
-      size_t index = 0;
-      int e = 0;
-      switch (unit.adopt(name, entry.path().string(), &index, &e)) {
-        case ClaimResult::claimed:
-          break;
-        case ClaimResult::busy:
-          *error = "'" + name + "' is being written by another process";
-          return false;
-        default:
-          *error = e == EISDIR ? "'" + name + "' is a directory"
-                               : "could not write '" + name + "': " + std::strerror(e);
-          return false;
-      }
+      *error = unit.adopt(name, entry.path().string());
+      if (!error->empty()) return false;
       names.push_back(name);
     }
     if (ec) {
       *error = "could not write '" + (beside_ / name_).string() + "': " + ec.message();
       return false;
     }
-    FileReplacement::Failure failure;
-    if (!unit.commit(&failure)) {
-      *error = failure.not_stored ? "could not write '" + failure.name +
-                                        "': " + std::strerror(failure.error_number)
-                                  : "could not rename the new '" + failure.name +
-                                        "' into place: " + std::strerror(failure.error_number);
-      return false;
-    }
+    *error = unit.commit();
+    if (!error->empty()) return false;
     for (const std::string& old : earlier)
       if (std::find(names.begin(), names.end(), old) == names.end()) unlink(old.c_str());
     return true;
