@@ -76,19 +76,24 @@ def _warn_drift(spec, stacklevel):
         warnings.warn("\n".join(lines), KelvaneWarning, stacklevel=stacklevel + 1)
 
 
-def _warn_no_value(result, points, spec, stacklevel):
+def _box(points):
+    """The (latitude, longitude) box of the points, None without points."""
+    return (points.min(axis=0), points.max(axis=0)) if len(points) else None
+
+
+def _warn_no_value(result, box, spec, stacklevel):
     """The program's warning for a grid without any value, naming swapped
-    axes when the points, read as (longitude, latitude), would lie on the
-    grid and, read as given, do not."""
+    axes when the points' box, read as (longitude, latitude), would meet the
+    grid and, read as given, does not."""
     text = _kelvane.no_value_warning(result["max_z"], result["min_z"])
     if not text:
         return
     north, west, dlat, dlon, rows, cols = spec[:6]
-    if len(points):
+    if box is not None:
         south, east = north - (rows - 1) * dlat, west + (cols - 1) * dlon
         lat = (min(north, south), max(north, south))
         lon = (min(west, east), max(west, east))
-        low, high = points.min(axis=0), points.max(axis=0)
+        low, high = box
 
         def meets(a, b):
             return a[0] <= b[1] and b[0] <= a[1]
@@ -254,7 +259,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                            exact_positions, threads, max_crossings)
     fields = _kelvane.grid(points, starts, values, *spec, _progress(progress))
     _warn_drift(spec, 2)
-    _warn_no_value(fields, points, spec, 2)
+    _warn_no_value(fields, _box(points), spec, 2)
     return GridResult(fields)
 
 
@@ -395,7 +400,7 @@ class Gridding:
         self._spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
                                      exact_positions, threads, max_crossings)
         self._g = _kelvane.Gridding(points, starts, values, *self._spec)
-        self._points = points
+        self._box = _box(points)
         _warn_drift(self._spec, 2)
 
     @property
@@ -409,7 +414,7 @@ class Gridding:
 
     def run(self, progress=None):
         fields = self._g.run(_progress(progress))
-        _warn_no_value(fields, self._points, self._spec, 2)
+        _warn_no_value(fields, self._box, self._spec, 2)
         return GridResult(fields)
 
     def longitude_border(self):
