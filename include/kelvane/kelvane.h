@@ -284,6 +284,11 @@ void add_rows(CombinedRows& total, const CombinedRows& next);
 
 // A grid prepared for a contour set: the settings checked, the contour
 // values scanned and the set indexed, once. Errors as for grid().
+// The rows of halo on each side of a block of rows that a relaxation of
+// `steps` steps needs to give the whole run's values (Gridding::relax_rows):
+// 2 * steps + 2; 0 for no steps.
+int64_t relax_halo(int steps);
+
 class Gridding {
  public:
   Gridding(const ContourSet& contours, const GridSpec& spec);
@@ -374,6 +379,9 @@ std::string no_value_warning(float max_z, float min_z);
 // or nodes without value; "" when all three counts are 0.
 std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
                        int64_t nodes_without_value);
+// The line the program prints after that block when it relaxed the grid in
+// `steps` steps (GridSpec::relax_iterations); "" for none.
+std::string relaxation_report(int steps);
 
 // ---------------------------------------------------------------------------
 // Raster formats for the grid

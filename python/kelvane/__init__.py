@@ -52,8 +52,8 @@ from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayE
                        TooManyCrossingsError)
 
 __version__ = _kelvane.__version__
-__all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
-           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report",
+__all__ = ["grid", "relax_halo", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
+           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report", "relaxation_report",
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
@@ -235,6 +235,13 @@ def _relax(relax):
     return n
 
 
+def relax_halo(relax):
+    """The rows of halo on each side of a block of rows that a relaxation
+    (relax= as kelvane.grid takes it) needs for Gridding.relax_rows to give
+    the whole run's values: 2 * steps + 2, 0 without relax."""
+    return _kelvane.relax_halo(_relax(relax))
+
+
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
                     threads, max_crossings=None, relax=0):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
@@ -373,6 +380,12 @@ def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_nam
 def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
     """The program's GDAL virtual raster <output_name>.vrt of a grid."""
     return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+
+
+def relaxation_report(steps):
+    """The line the program prints after the run report when it relaxed the
+    grid in steps steps; "" for none."""
+    return _kelvane.relaxation_report(_count("steps", steps))
 
 
 def run_report(longitude_violations, latitude_violations, nodes_without_value):

@@ -434,9 +434,12 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
   });
 }
 
-int64_t Gridding::relax_halo() const {
-  const int steps = impl_->options.relax_iterations;
+int64_t relax_halo(int steps) {
   return steps > 0 ? relax_halo_rows(steps) : 0;
+}
+
+int64_t Gridding::relax_halo() const {
+  return kelvane::relax_halo(impl_->options.relax_iterations);
 }
 
 CombinedRows Gridding::relax_rows(int64_t window_first, int64_t window_end, const float* combined,
@@ -510,6 +513,10 @@ std::string run_report(int64_t longitude_violations, int64_t latitude_violations
   return as_library_error([&] {
     return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
   });
+}
+
+std::string relaxation_report(int steps) {
+  return relaxation_report_text(steps);
 }
 
 }  // namespace kelvane

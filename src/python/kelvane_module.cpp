@@ -514,6 +514,9 @@ PYBIND11_MODULE(_kelvane, m) {
     return g.run(std::move(progress));
   });
 
+  m.def("relax_halo", [](int steps) { return relax_halo(steps); });
+  m.def("relaxation_report", [](int steps) { return relaxation_report(steps); });
+
   m.def("read_dataset", [](const py::object& name_object) {
     const std::string name = file_name_of(name_object);
     const ContourSet set = without_gil(nullptr, [&] { return read_contour_set(name); });
@@ -608,6 +611,7 @@ PYBIND11_MODULE(_kelvane, m) {
     spec["border"] = c.spec.border;
     spec["clamp"] = c.spec.clamp;
     spec["exact_positions"] = c.spec.exact_positions;
+    spec["relax"] = c.spec.relax_iterations;
     py::dict d;
     d["input_name"] = text(c.input_name);
     d["output_name"] = text(c.output_name);

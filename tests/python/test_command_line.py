@@ -54,7 +54,8 @@ def test_the_grid_of_the_command_line_is_the_programs(tmp_path, example):
     f32 = np.float32
     assert c.spec == {"north": 49.0, "west": f32(-120.3), "dlat": f32(0.05), "dlon": f32(0.06),
                       "rows": 60, "cols": 70, "flex": 0.5, "border": True, "clamp": False,
-                      "exact_positions": True}
+                      "exact_positions": True, "relax": 0}
+    assert kelvane.parse_command_line([*args, "/r", "40"]).spec["relax"] == 40
     assert (c.input_name, c.output_name, c.save_picture, c.problems) == ("in", "out", False, [])
     assert program(tmp_path, args).returncode == 0
     lines, values = example

@@ -78,6 +78,7 @@ def acceptance(case):
 EXAMPLE_WORDS = ["49.0", "-120.3", "0.05", "0.06", "60", "70", "0.5"]
 EXAMPLE_ARGS = {
     "example, border, exact positions": ["hills", "out", *EXAMPLE_WORDS, "/b", "/g"],
+    "example, relaxed": ["hills", "out", *EXAMPLE_WORDS, "/b", "/r", "5"],
     "example, words passed over": ["hills", "out", "49.0x", *EXAMPLE_WORDS[1:], "/q"],
     "example, a quote in the output name": ["hills", "o'ut", *EXAMPLE_WORDS],
     "example, a control character in the input name": ["hi\x01lls", "out", *EXAMPLE_WORDS],
@@ -89,6 +90,7 @@ EXAMPLE_ARGS = {
     ("rings_f1_border", "4"),
     ("med_f1_isov_off", "7"),
     ("example, border, exact positions", "13"),
+    ("example, relaxed", "9"),
     ("example, words passed over", "16"),
     ("example, a quote in the output name", "3"),
     ("example, a control character in the input name", "3"),
@@ -132,12 +134,16 @@ def same_grid(g, expected):
         assert getattr(g, field) == getattr(expected, field), field
 
 
-@pytest.mark.parametrize("border", [False, True], ids=["plain", "border"])
-def test_grid_in_many_blocks_is_the_library_grid(client, example, border):
+@pytest.mark.parametrize("border, relax", [(False, False), (True, False), (True, 6)],
+                         ids=["plain", "border", "relaxed"])
+def test_grid_in_many_blocks_is_the_library_grid(client, example, border, relax):
     # 19 row blocks and 22 column blocks; the contour set goes from memory.
+    # Relaxed, each block takes a window of its halo (14 rows) from its
+    # neighbours' combined rows.
     lines, values = example
-    g = kd.grid(client, (lines, values), *EXAMPLE_GRID, 0.7, border=border, block=16)
-    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border)
+    g = kd.grid(client, (lines, values), *EXAMPLE_GRID, 0.7, border=border, block=16,
+                relax=relax)
+    expected = kelvane.grid(lines, values, *EXAMPLE_GRID, 0.7, border=border, relax=relax)
     assert (expected.values == expected.nodata).sum() > 0
     assert (expected.latitude_violations > 0) == border
     same_grid(g, expected)

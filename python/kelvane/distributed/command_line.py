@@ -187,6 +187,7 @@ def _run(scheduler, block, args):
         print(f"kelvane.distributed: the scheduler at {scheduler}: {e}", file=sys.stderr)
         return 1
     say(texts.run_report(g.longitude_violations, g.latitude_violations, g.nodes_without_value))
+    say(kelvane.relaxation_report(c.spec["relax"]))
     say(f"\nThe gridded data files '{c.output_name}.d32' and '{c.output_name}.lbs' have been "
         "created.\n")
     return 0

@@ -203,6 +203,35 @@ class Run:
             raise
         return futures
 
+    def relaxation(self, function, *args):
+        """The combination, then function(source, spec, first, end,
+        window_first, window_end, blocks, borders, *args) on every row block
+        (tasks.relaxed_rows or tasks.relax_and_write): each block relaxed in
+        a window of spec.halo rows on each side, from the combined blocks
+        that cover it; its futures in row order."""
+        combined = self.combination(tasks.combined_rows)
+        halo = self.spec.halo
+        borders = (self._borders[0], self._borders[1]) if self.spec.border else (None, None)
+        futures = []
+        with self._unqueued():
+            for k, (a, b) in enumerate(self.row_ranges):
+                lo, hi = max(0, a - halo), min(self.spec.rows, b + halo)
+                blocks = [(c, d, f) for (c, d), f in zip(self.row_ranges, combined)
+                          if c < hi and lo < d]
+                futures.append(self.client.submit(
+                    function, self._source_arg, self.spec, a, b, lo, hi, blocks, borders, *args,
+                    key=self._key("relax", k), pure=False))
+        try:
+            self._wait(futures)
+            _raise_first(futures)
+        except BaseException:
+            with contextlib.suppress(Exception):
+                self.client.cancel(futures)
+            raise
+        finally:
+            del combined
+        return futures
+
     def release(self):
         """Lets go of every task of the run; the cluster cancels those that
         have not run."""

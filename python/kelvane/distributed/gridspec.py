@@ -46,15 +46,19 @@ class GridSpec:
     border: bool = False
     clamp: bool = True
     exact_positions: bool = True
+    relax: int = 0  # the relaxation's steps; 0: none
 
     @classmethod
     def checked(cls, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-                exact_positions=True):
+                exact_positions=True, relax=False):
         """The GridSpec of these arguments; ValueError, with the program's
-        refusal, for arguments with which no grid can be made."""
+        refusal, for arguments with which no grid can be made. relax as
+        kelvane.grid takes it."""
+        steps = kelvane.RELAX_STEPS if relax is True else _whole("relax", relax or 0)
         spec = cls(_number("north", north), _number("west", west), _number("dlat", dlat),
                    _number("dlon", dlon), _whole("rows", rows), _whole("cols", cols),
-                   _number("flex", flex), bool(border), bool(clamp), bool(exact_positions))
+                   _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
+                   steps)
         texts.check_settings(spec)
         return spec
 
@@ -65,6 +69,11 @@ class GridSpec:
         return (self.north, self.west, self.dlat, self.dlon, self.rows, self.cols, self.flex)
 
     @property
+    def halo(self):
+        """Rows of halo on each side of a block that its relaxation needs."""
+        return kelvane.relax_halo(self.relax)
+
+    @property
     def nodes(self):
         return self.rows * self.cols
 
@@ -73,7 +82,7 @@ class GridSpec:
         # threads.
         return kelvane.Gridding(lines, values, *self.settings, border=self.border,
                                 clamp=self.clamp, exact_positions=self.exact_positions,
-                                threads=1)
+                                relax=self.relax, threads=1)
 
     def geotransform(self):
         """GDAL's geotransform of the grid, nodes as pixel centres, from the

@@ -34,23 +34,26 @@ def totals(counts):
 
 
 def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
-         clamp=True, exact_positions=True, block=None):
+         clamp=True, exact_positions=True, block=None, relax=False):
     """kelvane.grid on the workers of client: the same arguments (dataset
     for the contour lines, see the module's text) and the same GridResult,
     whose values and image are gathered here (5 bytes per node).
 
     block  grid lines per task (default: default_block for the grid and the
            cluster's worker threads)
+    relax  as kelvane.grid's: each block of rows is relaxed in a window of
+           its halo, which gives the one-machine bytes
     """
     spec = GridSpec.checked(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                            exact_positions)
+                            exact_positions, relax)
     run = graph.Run(client, sources.source_of(dataset), spec, block)
     try:
         data_range = run.data_range()
         violations = run.passes()
         values = np.empty((spec.rows, spec.cols), dtype=np.float32)
         image = np.empty((spec.rows, spec.cols), dtype=np.uint8)
-        futures = run.combination(tasks.combined_rows)
+        futures = (run.relaxation(tasks.relaxed_rows) if spec.relax
+                   else run.combination(tasks.combined_rows))
         counts = []
         for (a, b), f in zip(run.row_ranges, futures):
             v, im, c = f.result()
@@ -64,7 +67,7 @@ def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=
 
 def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
           clamp=True, exact_positions=True, block=None, image=False, input_name=None,
-          on_data_range=None, show_progress=False):
+          on_data_range=None, show_progress=False, relax=False):
     """Grids as grid() does and writes the program's files instead of
     gathering the grid: <out>.d32 (float32 rows, little-endian), each block
     of rows at its offset by the worker that combined it, its label
@@ -87,7 +90,7 @@ def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, b
     show_progress   Dask's progress bars on standard error
     """
     spec = GridSpec.checked(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                            exact_positions)
+                            exact_positions, relax)
     out = os.fsdecode(out)
     source = sources.source_of(dataset)
     name = source.name if input_name is None else os.fsdecode(input_name)
@@ -102,7 +105,9 @@ def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, b
             violations = run.passes()
             grid_file = files.target("d32", 4 * spec.nodes)
             image_file = files.target(outputs.IMAGE, spec.nodes) if image else None
-            futures = run.combination(tasks.combine_and_write, grid_file, image_file)
+            futures = (run.relaxation(tasks.relax_and_write, grid_file, image_file)
+                       if spec.relax else
+                       run.combination(tasks.combine_and_write, grid_file, image_file))
             counts = totals(client.gather(futures))
             del futures
             if image:

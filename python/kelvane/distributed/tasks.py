@@ -134,3 +134,36 @@ def combine_and_write(source, spec, first, end, longitude, latitude, grid_file, 
     if image_file is not None:
         write_at(image_file, first * spec.cols, image)
     return counts
+
+
+def relaxed_rows(source, spec, first, end, window_first, window_end, blocks, borders):
+    """Relaxes the row block first .. end - 1 in the window of rows
+    window_first .. window_end - 1 that the combined blocks cover (each
+    (first, end, (values, image, counts)) of combined_rows, in row order);
+    returns (values, image, counts), the count of nodes without value the
+    block's combination found."""
+    parts = []
+    coincided = 0
+    for a, b, (values, _, counts) in blocks:
+        lo, hi = max(a, window_first), min(b, window_end)
+        if lo < hi:
+            parts.append(values[lo - a:hi - a])
+        if a == first and b == end:
+            coincided = counts[0]
+    window = parts[0] if len(parts) == 1 else np.concatenate(parts)
+    longitude_border, latitude_border = borders
+    values, image, counts = gridding(source, spec).relax_rows(
+        window_first, window_end, window, first, end, longitude_border, latitude_border)
+    return values, image, (coincided, counts[1], counts[2])
+
+
+def relax_and_write(source, spec, first, end, window_first, window_end, blocks, borders,
+                    grid_file, image_file):
+    """relaxed_rows, written at its offset into the grid (and the image);
+    returns its counts."""
+    values, image, counts = relaxed_rows(source, spec, first, end, window_first, window_end,
+                                         blocks, borders)
+    write_at(grid_file, 4 * first * spec.cols, values.astype("<f4", copy=False))
+    if image_file is not None:
+        write_at(image_file, first * spec.cols, image)
+    return counts
