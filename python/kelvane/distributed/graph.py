@@ -193,15 +193,7 @@ class Run:
                 blocks.append(dask.delayed(tasks.joined_rows, pure=False)(
                     function, self._source_arg, self.spec, a, b, pieces, latitude[k], *args,
                     dask_key_name=self._key("combine", k)))
-        futures = self.client.compute(blocks, optimize_graph=False)
-        try:
-            self._wait(futures)
-            _raise_first(futures)
-        except BaseException:
-            with contextlib.suppress(Exception):
-                self.client.cancel(futures)
-            raise
-        return futures
+        return self._finished(self.client.compute(blocks, optimize_graph=False))
 
     def relaxation(self, function, *args):
         """The combination, then function(source, spec, first, end,
@@ -221,6 +213,11 @@ class Run:
                 futures.append(self.client.submit(
                     function, self._source_arg, self.spec, a, b, lo, hi, blocks, borders, *args,
                     key=self._key("relax", k), pure=False))
+        return self._finished(futures)
+
+    def _finished(self, futures):
+        """The futures once they are done; the first failure raised, and
+        the rest cancelled, when one fails."""
         try:
             self._wait(futures)
             _raise_first(futures)
@@ -228,8 +225,6 @@ class Run:
             with contextlib.suppress(Exception):
                 self.client.cancel(futures)
             raise
-        finally:
-            del combined
         return futures
 
     def release(self):
