@@ -66,11 +66,13 @@ GridSettings settings_of(const GridSpec& spec) {
   s.lower_right_lon =
       float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
 
-  const std::string problem = settings_problem(s, {{{"north", number_text(spec.north)},
-                                                    {"west", number_text(spec.west)},
-                                                    {"dlat", number_text(spec.dlat)},
-                                                    {"dlon", number_text(spec.dlon)},
-                                                    {"flex", number_text(spec.flex)}}});
+  const std::string problem = settings_problem(s,
+                                               {{{"north", number_text(spec.north)},
+                                                 {"west", number_text(spec.west)},
+                                                 {"dlat", number_text(spec.dlat)},
+                                                 {"dlon", number_text(spec.dlon)},
+                                                 {"flex", number_text(spec.flex)}}},
+                                               spec.coordinates == Coordinates::planar);
   if (!problem.empty()) refuse(problem);
   return s;
 }
@@ -284,6 +286,7 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
   g.options.max_crossings = spec.max_crossings;
+  g.options.planar = spec.coordinates == Coordinates::planar;
   g.plan = plan_of(g.s, spec);
   g.index = build_contour_index(data_of(contours), g.plan.threads);
 }
