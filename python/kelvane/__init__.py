@@ -57,7 +57,7 @@ __all__ = ["grid", "read_dataset", "write_dataset", "GridResult", "Gridding", "N
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
-           "Cancelled", "raster_format_refusal"]
+           "Cancelled", "raster_format_refusal", "contours_to_dem", "Dem"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -225,7 +225,7 @@ def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, ex
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=True, threads=None, progress=None, max_crossings=None):
+         exact_positions=True, threads=None, progress=None, max_crossings=None, planar=False):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -251,13 +251,18 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                      hundredth or tenth of a second; stage is "border",
                      "longitude lines", "latitude lines" or "combining"
 
+    planar           the points and the grid are metric offsets in a projected
+                     CRS, (y, x) from the grid's origin, north up: distances
+                     along rows are not weighed by the cosine of the latitude
+                     and no pole applies (contours_to_dem grids this way)
+
     A grid in which no node gets a value warns (KelvaneWarning), naming
     swapped axes when the points look like (longitude, latitude).
     """
     points, starts, values = _contour_arrays(lines, values)
     spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
                            exact_positions, threads, max_crossings)
-    fields = _kelvane.grid(points, starts, values, *spec, _progress(progress))
+    fields = _kelvane.grid(points, starts, values, *spec, _progress(progress), bool(planar))
     _warn_drift(spec, 2)
     _warn_no_value(fields, _box(points), spec, 2)
     return GridResult(fields)
@@ -434,3 +439,6 @@ class Gridding:
     def combine_rows(self, first, end, longitude, latitude):
         return self._g.combine_rows(_count("first", first), _count("end", end), longitude,
                                     latitude)
+
+
+from .dem import Dem, contours_to_dem  # noqa: E402  (it grids through grid above)
