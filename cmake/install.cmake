@@ -143,7 +143,8 @@ if(BUILD_TESTING)
   set(KELVANE_INSTALL_TEST ${CMAKE_SOURCE_DIR}/tests/install/install_test.py)
   set(KELVANE_INSTALL_TEST_ARGS
       --build-dir ${CMAKE_BINARY_DIR} --source-dir ${CMAKE_SOURCE_DIR}
-      --version ${PROJECT_VERSION} --debian-version ${KELVANE_DEBIAN_VERSION} --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
+      --version ${PROJECT_VERSION} --debian-version ${KELVANE_DEBIAN_VERSION}
+      --cmake ${CMAKE_COMMAND} --cpack ${CMAKE_CPACK_COMMAND})
   add_test(NAME install_prefix
            COMMAND ${Python3_EXECUTABLE} ${KELVANE_INSTALL_TEST} prefix ${KELVANE_INSTALL_TEST_ARGS})
   add_test(NAME debian_package

@@ -27,6 +27,11 @@ namespace kelvane {
 // nlon, flex.
 constexpr size_t command_line_positionals = 9;
 
+// "/r" without a value word: the relaxation's steps; "/r K" takes K, a word
+// of digits, held at max_relax_steps.
+constexpr int default_relax_steps = 200;
+constexpr int max_relax_steps = 100000;
+
 struct CommandLine {
   std::string input_name;   // in: the data set's base name, without extension
   std::string output_name;  // out: the grid's base name, without extension
@@ -35,8 +40,8 @@ struct CommandLine {
   // "%d" into a 32-bit count held at the ends of its range; a word without a
   // leading number reads as 0, characters after the number are passed over.
   // border is "/b", clamp false with "/v OFF", exact_positions "/g" (without
-  // it the program steps its positions); the other fields are GridSpec's
-  // defaults.
+  // it the program steps its positions), relax_iterations "/r [K]"; the other
+  // fields are GridSpec's defaults.
   GridSpec spec;
   bool save_picture = false;  // "/p": the final progress screen as <out>.png
   // The program's standard output for the switches, printed before the data

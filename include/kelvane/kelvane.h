@@ -160,6 +160,10 @@ struct GridSpec {
   int threads = 0;             // worker threads; 0: the machine's cores
   uint64_t memory_budget = 0;  // bytes the passes may take in memory; 0: the default
   std::string work_directory;  // where the private work directory goes; "": the default
+  // Steps of the relaxation that removes the passes' streaks while every node
+  // stays within the band its contours allow (the program's /r; 200 is its
+  // default); 0: none, the grid as the combination gives it.
+  int relax_iterations = 0;
   // Crossings of one grid line with the contour lines at which the run stops
   // with "Too many hits" (the program's limit is 5000); 0: none, a line may
   // cross any number of contours. Negative is refused (ErrorKind::settings).
@@ -323,6 +327,22 @@ class Gridding {
   // ((end - first) x cols each).
   CombinedRows combine_rows(int64_t first, int64_t end, const PassSample* longitude,
                             const PassSample* latitude, float* values, uint8_t* image) const;
+
+  // With spec.relax_iterations: the rows of halo on each side of a block of
+  // rows that relax_rows needs to give the whole run's values (0 without).
+  int64_t relax_halo() const;
+  // Relaxes the combined rows window_first .. window_end - 1 (combine_rows'
+  // values, (window_end - window_first) x cols) and writes the relaxed
+  // values of rows first .. end - 1, which lie within the window, into
+  // values and their bytes into image ((end - first) x cols each). When the
+  // window reaches relax_halo() rows beyond first and end, or the grid's
+  // edge, these are the whole run's values. The borders as for the passes.
+  // Returns their range (nodes_without_value is not counted: the
+  // combination's count stands).
+  CombinedRows relax_rows(int64_t window_first, int64_t window_end, const float* combined,
+                          int64_t first, int64_t end, const std::vector<LineEnds>& longitude_border,
+                          const std::vector<LineEnds>& latitude_border, float* values,
+                          uint8_t* image) const;
 
  private:
   struct Impl;

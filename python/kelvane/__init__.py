@@ -216,16 +216,34 @@ def _contour_arrays(lines, values):
     return np.ascontiguousarray(points, dtype=np.float32), starts, values.astype(np.int32)
 
 
+# The relaxation's steps for relax=True, as the program's "/r" alone.
+RELAX_STEPS = 200
+
+
+def _relax(relax):
+    """relax= as the relaxation's steps: False, None or 0 for none, True for
+    RELAX_STEPS, else a count."""
+    if relax is None or relax is False:
+        return 0
+    if relax is True:
+        return RELAX_STEPS
+    n = _count("relax", relax)
+    if n < 0:
+        raise SettingsError(f"relax must be True, False or a count of steps, not {n}")
+    return n
+
+
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
-                    threads, max_crossings=None):
+                    threads, max_crossings=None, relax=0):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
             _number("dlon", dlon), _count("rows", rows), _count("cols", cols),
             _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-            _threads(threads), _max_crossings(max_crossings))
+            _threads(threads), _max_crossings(max_crossings), _relax(relax))
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=True, threads=None, progress=None, max_crossings=None, planar=False):
+         exact_positions=True, threads=None, progress=None, max_crossings=None, relax=False,
+         planar=False):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -246,6 +264,9 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     max_crossings    crossings of one grid line with the contours at which the
                      run stops with RuntimeError "Too many hits" (the
                      program's limit is 5000); None or 0: no limit
+    relax            remove the passes' streaks by a bounded relaxation that
+                     keeps every node within its contour band (the program's
+                     /r): True for 200 steps, or a count of steps
     progress         progress(fraction, stage) -> False to stop, called on
                      this thread when a stage starts and then about every
                      hundredth or tenth of a second; stage is "border",
@@ -261,7 +282,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
     """
     points, starts, values = _contour_arrays(lines, values)
     spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                           exact_positions, threads, max_crossings)
+                           exact_positions, threads, max_crossings, relax)
     fields = _kelvane.grid(points, starts, values, *spec, _progress(progress), bool(planar))
     _warn_drift(spec, 2)
     _warn_no_value(fields, _box(points), spec, 2)
@@ -400,10 +421,10 @@ class Gridding:
 
     def __init__(self, lines, values, north, west, dlat, dlon, rows, cols, flex=0.5,
                  border=False, clamp=True, exact_positions=True, threads=None,
-                 max_crossings=None):
+                 max_crossings=None, relax=False):
         points, starts, values = _contour_arrays(lines, values)
         self._spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                     exact_positions, threads, max_crossings)
+                                     exact_positions, threads, max_crossings, relax)
         self._g = _kelvane.Gridding(points, starts, values, *self._spec)
         self._box = _box(points)
         _warn_drift(self._spec, 2)
@@ -439,6 +460,24 @@ class Gridding:
     def combine_rows(self, first, end, longitude, latitude):
         return self._g.combine_rows(_count("first", first), _count("end", end), longitude,
                                     latitude)
+
+    @property
+    def relax_halo(self):
+        """Rows of halo on each side of a block that relax_rows needs to give
+        the whole run's values (0 without relax)."""
+        return self._g.relax_halo
+
+    def relax_rows(self, window_first, window_end, combined, first, end,
+                   longitude_border=None, latitude_border=None):
+        """Relaxes the combined rows window_first .. window_end - 1 (values
+        from combine_rows) and returns (values, image, counts) of rows first
+        .. end - 1 within them: the whole run's, when the window reaches
+        relax_halo rows beyond them or the grid's edge."""
+        return self._g.relax_rows(_count("window_first", window_first),
+                                  _count("window_end", window_end),
+                                  np.ascontiguousarray(combined, dtype=np.float32),
+                                  _count("first", first), _count("end", end),
+                                  longitude_border, latitude_border)
 
 
 from .dem import Dem, contours_to_dem  # noqa: E402  (it grids through grid above)

@@ -27,7 +27,7 @@
 - The spline border needs BORDER_CROSSINGS_NEEDED crossings on every edge
   (fit_border).
 
-A rule's refusal is a ValueError with its message.
+A rule's refusal is a kelvane.SettingsError (a ValueError) with its message.
 """
 
 import numpy as np

@@ -97,6 +97,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
     FLEXIBILITY = "FLEXIBILITY"
     BORDER = "BORDER"
     CLAMP = "CLAMP"
+    RELAX = "RELAX"
     STEPPED = "STEPPED_POSITIONS"
     TARGET_CRS = "TARGET_CRS"
     RESAMPLING = "RESAMPLING"
@@ -170,6 +171,10 @@ class ContoursToDem(QgsProcessingAlgorithm):
         self.addParameter(QgsProcessingParameterBoolean(
             self.CLAMP, "Clamp spline values to the contours around them (isopleth clamp)",
             defaultValue=True))
+        self.addParameter(QgsProcessingParameterNumber(
+            self.RELAX, "Remove streaks (iterations; 0: off): a relaxation that keeps every node "
+            "within its contour band", type=QgsProcessingParameterNumber.Integer, defaultValue=0,
+            minValue=0, maxValue=100000))
         self.addParameter(QgsProcessingParameterBoolean(
             self.STEPPED, "Stepped node positions: kelvane's float32 running positions "
             "instead of corner + index x spacing", defaultValue=False))
@@ -512,6 +517,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 clamp=self.parameterAsBoolean(parameters, self.CLAMP, context),
                 exact_positions=not self.parameterAsBoolean(parameters, self.STEPPED, context),
                 threads=threads if threads > 0 else None,
+                relax=self.parameterAsInt(parameters, self.RELAX, context),
                 progress=progress)
         except kelvane.Cancelled:
             raise QgsProcessingException("canceled")

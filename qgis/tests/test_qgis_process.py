@@ -146,6 +146,18 @@ def test_example_grid_equals_the_module_grid_at_its_nodes(qgis, tmp_path):
             f"{want.latitude_violations} in the latitude pass\n") in r.stdout
 
 
+def test_streaks_removed_as_the_module_relaxes(qgis, tmp_path):
+    out = tmp_path / "lux.tif"
+    r = qgis.run(INPUT=EXAMPLE, FIELD="elev", RELAX=30, OUTPUT=out)
+    assert r.returncode == 0, r.log
+    got = raster(out)
+    rows, cols = got["values"].shape
+    lines, values = read_lines(EXAMPLE, "elev")
+    assert_same_floats(got["values"],
+                       expected_grid(lines, values, got["geotransform"], rows, cols,
+                                     relax=30).values)
+
+
 @pytest.fixture(scope="module")
 def utm_layer(tmp_path_factory):
     """A piece of the example in UTM zone 32N, one multi-line feature per
@@ -380,7 +392,7 @@ def test_hostile_values_are_processing_errors_naming_the_fault(qgis, tmp_path, c
 
 
 PARAMETERS = ("INPUT", "FIELD", "USE_Z", "EXTENT", "PIXEL_SIZE", "COLUMNS", "ROWS", "FLEXIBILITY",
-              "BORDER", "CLAMP", "STEPPED_POSITIONS", "TARGET_CRS", "RESAMPLING", "OPTIONS",
+              "BORDER", "CLAMP", "RELAX", "STEPPED_POSITIONS", "TARGET_CRS", "RESAMPLING", "OPTIONS",
               "THREADS", "OUTPUT")
 
 

@@ -34,6 +34,7 @@ RunOptions run_options_of(const CommandLine& c) {
   options.IsoV = c.spec.clamp ? 1 : 0;
   options.exact_positions = c.spec.exact_positions;
   options.save_picture = c.save_picture;
+  options.relax_iterations = c.spec.relax_iterations;
   return options;
 }
 

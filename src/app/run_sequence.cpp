@@ -136,6 +136,7 @@ void run_job(Display& display, const GridSettings& s, const RunOptions& options,
                              run.counts.coincided_extrapolations)
                  .c_str(),
              stdout);
+  std::fputs(relaxation_report_text(options.relax_iterations).c_str(), stdout);
   finish_grid(s, options, run);
 }
 

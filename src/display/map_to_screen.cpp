@@ -2,6 +2,10 @@
 // flattened vertically and every point lifted by its value.
 #include "display/map_to_screen.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 
@@ -68,6 +72,52 @@ void setup_screen_scale(ViewTransform& s) {
     scale = scale_y;
   }
   s.scale = scale;
+}
+
+void map_line_to_screen(const ViewTransform& s, bool longitude_line, float g, const float* along,
+                        const float* z, size_t count, float* xy) {
+  size_t j = 0;
+#ifdef __SSE2__
+  // map_to_screen on two nodes at a time, in the same double operations.
+  const auto half_width = static_cast<int16_t>(s.screen_width) / 2;
+  const auto half_height = static_cast<int16_t>(s.screen_height) / 2;
+  const __m128d mid_lon = _mm_set1_pd(s.mid_lon), cos_mid_lat = _mm_set1_pd(s.cos_mid_lat);
+  const __m128d mid_lat = _mm_set1_pd(s.mid_lat), scale = _mm_set1_pd(s.scale);
+  const __m128d flattening = _mm_set1_pd(view_flattening);
+  const __m128d half_w = _mm_set1_pd(half_width), half_h = _mm_set1_pd(half_height);
+  const __m128d mid_z = _mm_set1_pd(s.mid_z), z_scale = _mm_set1_pd(s.z_scale);
+  const __m128d missing = _mm_set1_pd(MISSING_DATA_VALUE);
+  // dx as float32, then in double again, as map_to_screen rounds it.
+  const auto dx_of = [&](__m128d lon) {
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(lon, mid_lon), cos_mid_lat)));
+  };
+  const auto two = [](const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  };
+  const __m128d fixed = _mm_set1_pd(g);
+  const __m128d fixed_dx = dx_of(fixed);
+  const __m128d fixed_dy = _mm_sub_pd(mid_lat, fixed);
+  for (; j + 2 <= count; j += 2) {
+    const __m128d a = two(along + j);
+    const __m128d dx = longitude_line ? fixed_dx : dx_of(a);
+    const __m128d dy = longitude_line ? _mm_sub_pd(mid_lat, a) : fixed_dy;
+    const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(dx, dy), scale), half_w);
+    const __m128d d = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dx, dy), scale), flattening);
+    const __m128d zd = two(z + j);
+    const __m128d lifted =
+        _mm_add_pd(_mm_add_pd(d, _mm_mul_pd(_mm_sub_pd(mid_z, zd), z_scale)), half_h);
+    const __m128d flat = _mm_add_pd(d, half_h);
+    const __m128d has_value = _mm_cmpneq_pd(zd, missing);
+    const __m128d y = _mm_or_pd(_mm_and_pd(has_value, lifted), _mm_andnot_pd(has_value, flat));
+    _mm_storeu_ps(xy + 2 * j, _mm_unpacklo_ps(_mm_cvtpd_ps(x), _mm_cvtpd_ps(y)));
+  }
+#endif
+  for (; j < count; ++j) {
+    const ScreenPoint p =
+        longitude_line ? map_to_screen(s, along[j], g, z[j]) : map_to_screen(s, g, along[j], z[j]);
+    xy[2 * j] = p.x;
+    xy[2 * j + 1] = p.y;
+  }
 }
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 // point lifted by its value lands on a screen of a given size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/grid_settings.h"
@@ -51,6 +52,15 @@ inline ScreenPoint map_to_screen(const ViewTransform& s, float lat, float lon, f
   if (z != MISSING_DATA_VALUE) y = d + (static_cast<double>(s.mid_z) - z) * s.z_scale + half_height;
   return {static_cast<float>(x), static_cast<float>(y)};
 }
+
+// The screen positions of the nodes of a grid line, as map_to_screen gives
+// them, x and y of node j at xy[2 j] and xy[2 j + 1]: a longitude line at
+// longitude g with its nodes at latitudes along[j], or (longitude_line
+// false) a latitude line at latitude g with its nodes at longitudes
+// along[j]; z[j] is node j's value. Several nodes at a time where the
+// processor can.
+void map_line_to_screen(const ViewTransform& s, bool longitude_line, float g, const float* along,
+                        const float* z, size_t count, float* xy);
 
 // Fits s.scale to the screen (s.scale must be 1.0 on entry).
 void setup_screen_scale(ViewTransform& s);

@@ -140,19 +140,14 @@ void ProgressView::lines_begin(LineKind, int64_t lines, int workers) {
   }
   pass_stamp_ = own_stamp_ + 1;
   lines_consumed_ = 0;
+  if (int(positions_.size()) < workers) positions_.resize(size_t(workers));
 }
 
 void ProgressView::prepare_line(LineKind kind, float g, const std::vector<float>& along,
                                 LineNodes& nodes) const {
-  const bool longitude_line = kind == LineKind::longitude_line;
   nodes.view.resize(2 * nodes.z.size());
-  for (size_t j = 0; j < nodes.z.size(); ++j) {
-    const float z = nodes.z[j];
-    const ScreenPoint p = longitude_line ? map_to_screen(view_, along[j], g, z)
-                                         : map_to_screen(view_, g, along[j], z);
-    nodes.view[2 * j] = p.x;
-    nodes.view[2 * j + 1] = p.y;
-  }
+  map_line_to_screen(view_, kind == LineKind::longitude_line, g, along.data(), nodes.z.data(),
+                     nodes.z.size(), nodes.view.data());
 }
 
 void ProgressView::prepare_line_at(const LinePlace& place, LineKind kind, float g,
@@ -164,28 +159,25 @@ void ProgressView::prepare_line_at(const LinePlace& place, LineKind kind, float 
   ScreenLayer& layer = *layers_[size_t(place.worker) % (layers_.size() - 1)];
   const std::lock_guard lock(layer.mutex());
   LayerCanvas canvas(layer, pass_stamp_ + 2 * uint32_t(place.index), pixel_mask_);
-  // The nodes in order, each drawn from its own screen position and the
-  // previous node's.
-  const auto draw_nodes = [&](auto position) {
-    int previous_x = 0;
-    int previous_y = 0;
-    float previous_z = MISSING_DATA_VALUE;
-    for (size_t j = 0; j < nodes.z.size(); ++j) {
-      const float z = nodes.z[j];
-      const ScreenPoint p = position(j, z);
-      const int x = screen_coordinate(p.x);
-      const int y = screen_coordinate(p.y);
-      plot_screen_node(canvas, int(j), x, y, z, nodes.result[j], previous_x, previous_y,
-                       previous_z);
-      previous_x = x;
-      previous_y = y;
-      previous_z = z;
-    }
-  };
-  if (kind == LineKind::longitude_line)
-    draw_nodes([&](size_t j, float z) { return map_to_screen(view_, along[j], g, z); });
-  else
-    draw_nodes([&](size_t j, float z) { return map_to_screen(view_, g, along[j], z); });
+  // The nodes' screen positions first, then the nodes in order, each drawn
+  // from its own position and the previous node's.
+  std::vector<float>& positions = positions_[size_t(place.worker)];
+  positions.resize(2 * nodes.z.size());
+  const float* xy = positions.data();
+  map_line_to_screen(view_, kind == LineKind::longitude_line, g, along.data(), nodes.z.data(),
+                     nodes.z.size(), positions.data());
+  int previous_x = 0;
+  int previous_y = 0;
+  float previous_z = MISSING_DATA_VALUE;
+  for (size_t j = 0; j < nodes.z.size(); ++j) {
+    const float z = nodes.z[j];
+    const int x = screen_coordinate(xy[2 * j]);
+    const int y = screen_coordinate(xy[2 * j + 1]);
+    plot_screen_node(canvas, int(j), x, y, z, nodes.result[j], previous_x, previous_y, previous_z);
+    previous_x = x;
+    previous_y = y;
+    previous_z = z;
+  }
 }
 
 void ProgressView::line(LineKind, float, const std::vector<float>&, const LineNodes& nodes) {

@@ -90,7 +90,10 @@ class ProgressView : public PipelineObserver {
   // The layers, the workers' first, then the calling thread's; none while
   // drawing goes to the screen.
   std::vector<std::unique_ptr<ScreenLayer>> layers_;
-  int workers_ = 0;             // workers of the layered passes
+  int workers_ = 0;  // workers of the layered passes
+  // The screen positions of the line each worker draws, by worker: sized
+  // while no worker runs, each then used by its own worker only.
+  mutable std::vector<std::vector<float>> positions_;
   uint8_t pixel_mask_ = 0xFF;   // the screen's when the layers were made
   uint32_t pass_stamp_ = 0;     // stamp of the current pass's line 0; line i: + 2 i
   uint32_t own_stamp_ = 0;      // stamp of the calling thread's draws now

@@ -1,8 +1,11 @@
 #include "input/contour_loader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/byte_order.h"
 
@@ -30,21 +33,44 @@ std::vector<unsigned char> read_whole_file(std::FILE* f) {
 }
 
 // The point file is read record by record where the headers point, not
-// taken in whole: records that follow one another in the file are read
-// without a seek, and only the points themselves are kept.
+// taken in whole: only the points themselves are kept. The file is mapped
+// into memory when it can be, so that a record costs no call to the
+// system; otherwise records that follow one another in the file are read
+// from the stream without a seek. Both ways give the same bytes and the
+// same position after a short read.
 struct PointFile {
   std::FILE* f;
   long size = -1;     // bytes in the file, -1 when the stream cannot tell
-  long position = 0;  // where the stream stands
+  long position = 0;  // where the stream (or the reading in the map) stands
+  const unsigned char* map = nullptr;
 
   explicit PointFile(std::FILE* stream) : f(stream) {
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::rewind(f);
+    if (size > 0) {
+      void* p = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+      if (p != MAP_FAILED) map = static_cast<const unsigned char*>(p);
+    }
   }
+  ~PointFile() {
+    if (map) munmap(const_cast<unsigned char*>(map), size_t(size));
+  }
+  PointFile(const PointFile&) = delete;
+  PointFile& operator=(const PointFile&) = delete;
 
   // Reads n bytes at offset into buf; false when fewer are there.
   bool read_at(long offset, void* buf, size_t n) {
     if (n == 0) return true;
+    if (map) {
+      if (offset < 0) {
+        position = -1;
+        return false;
+      }
+      const size_t got = offset < size ? std::min(n, size_t(size - offset)) : 0;
+      if (got > 0) std::memcpy(buf, map + offset, got);
+      position = offset + long(got);
+      return got == n;
+    }
     if (offset != position && std::fseek(f, offset, SEEK_SET) != 0) {
       position = -1;
       return false;

@@ -1,5 +1,9 @@
 #include "interp/spline.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 
@@ -39,24 +43,12 @@ int no_value(float* value, float* distance) {
   return spline_no_value;
 }
 
-// The evaluation in the interval [lo, lo + 1].
-[[gnu::always_inline]] inline int evaluate_in_interval(const float* xa, const float* ya,
-                                                       const float* y2a, int lo, float x,
-                                                       float* value, float* distance,
-                                                       float tolerance, int iso_v) {
-  const int hi = lo + 1;
-  const float h = float(double(xa[hi]) - xa[lo]);
-  if (h == 0.0f) throw Error(ErrorKind::spline, "Bad XA input to routine 'splint()'\n\n");
-  const float a = float((double(xa[hi]) - x) / h);
-  const float b = float((double(x) - xa[lo]) / h);
-  const double cubic = ((double(a) * a - 1.0) * a * y2a[lo] + (double(b) * b - 1.0) * b * y2a[hi]) *
-                       (double(h) * h) * one_sixth;
-  float v = float(double(a) * ya[lo] + double(b) * ya[hi] + cubic);
-
-  const double to_lo = double(x) - xa[lo];
-  const double to_hi = double(xa[hi]) - x;
-  float d = float(to_hi < to_lo ? to_hi : to_lo);
-  const float vlo = ya[lo], vhi = ya[hi];
+// The end of the evaluation in an interval whose ends hold vlo and vhi: the
+// distance d of a flat interval scaled, and the value v checked against the
+// isopleth limits (clamped with iso_v 1).
+[[gnu::always_inline]] inline int finish_in_interval(float v, float d, float vlo, float vhi,
+                                                     float* value, float* distance, float tolerance,
+                                                     int iso_v) {
   if (vhi == vlo) d = float(double(d) * flat_interval_distance_factor);
   *distance = d;
 
@@ -80,6 +72,63 @@ int no_value(float* value, float* distance) {
   *value = v;
   return result;
 }
+
+// The evaluation in the interval [lo, lo + 1].
+[[gnu::always_inline]] inline int evaluate_in_interval(const float* xa, const float* ya,
+                                                       const float* y2a, int lo, float x,
+                                                       float* value, float* distance,
+                                                       float tolerance, int iso_v) {
+  const int hi = lo + 1;
+  const float h = float(double(xa[hi]) - xa[lo]);
+  if (h == 0.0f) throw Error(ErrorKind::spline, "Bad XA input to routine 'splint()'\n\n");
+  const float a = float((double(xa[hi]) - x) / h);
+  const float b = float((double(x) - xa[lo]) / h);
+  const double cubic = ((double(a) * a - 1.0) * a * y2a[lo] + (double(b) * b - 1.0) * b * y2a[hi]) *
+                       (double(h) * h) * one_sixth;
+  const float v = float(double(a) * ya[lo] + double(b) * ya[hi] + cubic);
+
+  const double to_lo = double(x) - xa[lo];
+  const double to_hi = double(xa[hi]) - x;
+  const float d = float(to_hi < to_lo ? to_hi : to_lo);
+  return finish_in_interval(v, d, ya[lo], ya[hi], value, distance, tolerance, iso_v);
+}
+
+#ifdef __SSE2__
+// The value and the distance (before finish_in_interval) of two nodes x0 and
+// x1 in their intervals lo0 and lo1, in the double operations of
+// evaluate_in_interval, both at once. False, with nothing stored, when an
+// interval is empty (evaluate_in_interval then throws in node order) or a
+// value is not a number (whose bits depend on the operands' order there).
+bool evaluate_two(const float* xa, const float* ya, const float* y2a, int lo0, int lo1, float x0,
+                  float x1, float* v, float* d) {
+  const __m128d xlo = _mm_set_pd(xa[lo1], xa[lo0]);
+  const __m128d xhi = _mm_set_pd(xa[lo1 + 1], xa[lo0 + 1]);
+  const __m128d x = _mm_set_pd(x1, x0);
+  const __m128 h = _mm_cvtpd_ps(_mm_sub_pd(xhi, xlo));
+  if ((_mm_movemask_ps(_mm_cmpeq_ps(h, _mm_setzero_ps())) & 3) != 0) return false;
+  const __m128d hd = _mm_cvtps_pd(h);
+  const __m128d a = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(xhi, x), hd)));
+  const __m128d b = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(x, xlo), hd)));
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d y2lo = _mm_set_pd(y2a[lo1], y2a[lo0]);
+  const __m128d y2hi = _mm_set_pd(y2a[lo1 + 1], y2a[lo0 + 1]);
+  const __m128d cubic = _mm_mul_pd(
+      _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(a, a), one), a), y2lo),
+                            _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(b, b), one), b), y2hi)),
+                 _mm_mul_pd(hd, hd)),
+      _mm_set1_pd(one_sixth));
+  const __m128d ylo = _mm_set_pd(ya[lo1], ya[lo0]);
+  const __m128d yhi = _mm_set_pd(ya[lo1 + 1], ya[lo0 + 1]);
+  const __m128 value =
+      _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, ylo), _mm_mul_pd(b, yhi)), cubic));
+  if ((_mm_movemask_ps(_mm_cmpunord_ps(value, value)) & 3) != 0) return false;
+  // min_pd(p, q) is p < q ? p : q, as evaluate_in_interval chooses.
+  const __m128 distance = _mm_cvtpd_ps(_mm_min_pd(_mm_sub_pd(xhi, x), _mm_sub_pd(x, xlo)));
+  _mm_storel_pi(reinterpret_cast<__m64*>(v), value);
+  _mm_storel_pi(reinterpret_cast<__m64*>(d), distance);
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -169,7 +218,33 @@ int SplineCursor::evaluate(float x, float* value, float* distance, float toleran
 
 void SplineCursor::evaluate_all(const float* x, size_t count, float* value, float* distance,
                                 int8_t* result, float tolerance, int iso_v) {
-  for (size_t j = 0; j < count; ++j)
+  size_t j = 0;
+#ifdef __SSE2__
+  // Two nodes inside the crossings at a time; the intervals are found in
+  // node order, as evaluate finds them.
+  for (; j + 2 <= count; j += 2) {
+    if (outside_crossings(xa_, n_, x[j]) || outside_crossings(xa_, n_, x[j + 1])) {
+      result[j] = int8_t(evaluate(x[j], &value[j], &distance[j], tolerance, iso_v));
+      result[j + 1] = int8_t(evaluate(x[j + 1], &value[j + 1], &distance[j + 1], tolerance, iso_v));
+      continue;
+    }
+    const int lo0 = interval(x[j]);
+    const int lo1 = interval(x[j + 1]);
+    float v[2], d[2];
+    if (!evaluate_two(xa_, ya_, y2a_, lo0, lo1, x[j], x[j + 1], v, d)) {
+      result[j] = int8_t(evaluate_in_interval(xa_, ya_, y2a_, lo0, x[j], &value[j], &distance[j],
+                                              tolerance, iso_v));
+      result[j + 1] = int8_t(evaluate_in_interval(xa_, ya_, y2a_, lo1, x[j + 1], &value[j + 1],
+                                                  &distance[j + 1], tolerance, iso_v));
+      continue;
+    }
+    result[j] = int8_t(finish_in_interval(v[0], d[0], ya_[lo0], ya_[lo0 + 1], &value[j],
+                                          &distance[j], tolerance, iso_v));
+    result[j + 1] = int8_t(finish_in_interval(v[1], d[1], ya_[lo1], ya_[lo1 + 1], &value[j + 1],
+                                              &distance[j + 1], tolerance, iso_v));
+  }
+#endif
+  for (; j < count; ++j)
     result[j] = int8_t(evaluate(x[j], &value[j], &distance[j], tolerance, iso_v));
 }
 

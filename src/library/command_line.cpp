@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -109,6 +110,18 @@ bool is_video_switch(const std::string& a) {
   return c == 'A' || c == 'B' || c == 'X' || c == 'Y';
 }
 
+// The value word of "/r": a whole number of steps, digits only.
+bool is_step_count(const std::string& word) {
+  if (word.empty() || word.size() > 9) return false;
+  for (const char ch : word)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+int step_count(const std::string& word) {
+  return std::min(std::atoi(word.c_str()), max_relax_steps);
+}
+
 // Every argument after the two names, the numbers included, is looked at
 // for "/b", "/e", "/v", "/g" and "/p"; words after a switch are looked at but
 // not consumed.
@@ -132,6 +145,11 @@ void read_switches(const std::vector<std::string>& args, CommandLine& c) {
         c.spec.clamp = false;
         c.acknowledgements += "       IsoV=OFF    Values may now exceed isopleth limits.\n";
       }
+    } else if (same_word(a, "/r")) {
+      int steps = default_relax_steps;
+      if (i + 1 < args.size() && is_step_count(args[i + 1])) steps = step_count(args[i + 1]);
+      c.spec.relax_iterations = steps;
+      if (steps > 0) c.acknowledgements += "Relaxation = ON, " + std::to_string(steps) + " steps\n";
     } else if (same_word(a, "/g")) {
       c.spec.exact_positions = true;
       c.acknowledgements += "Exact Grid Positions = ON\n";
@@ -158,7 +176,10 @@ std::string summary_of(const GridSettings& s, const CommandLine& c) {
          format("        Lon Spacing = %0.8g\n", double(s.dlon)) +
          format("Number of Lat Lines = %d\n", int(s.nlat)) +
          format("Number of Lon Lines = %d\n", int(s.nlon)) +
-         format("        Flexibility = %0.6g\n", double(s.flex));
+         format("        Flexibility = %0.6g\n", double(s.flex)) +
+         (c.spec.relax_iterations > 0
+              ? format("         Relaxation = %d steps\n", c.spec.relax_iterations)
+              : std::string());
 }
 
 std::vector<std::string> argument_warnings(const std::vector<std::string>& args,
@@ -213,6 +234,18 @@ std::vector<std::string> argument_warnings(const std::vector<std::string>& args,
         is_value[i + 1] = true;
       else
         warnings.push_back("the switch '/v' has no value OFF; it changes nothing");
+    } else if (same_word(a, "/r")) {
+      if (i + 1 < args.size() && is_step_count(args[i + 1])) {
+        is_value[i + 1] = true;
+        if (step_count(args[i + 1]) == 0)
+          warnings.push_back(
+              "the switch '/r 0' asks for no relaxation step; the grid is left as "
+              "the passes combine it");
+        else if (std::atoi(args[i + 1].c_str()) > max_relax_steps)
+          warnings.push_back("the switch '/r' asks for more than " +
+                             std::to_string(max_relax_steps) + " steps; " +
+                             std::to_string(max_relax_steps) + " are made");
+      }
     } else if (same_word(a, "/g") || same_word(a, "/p") || is_video_switch(a) || is_value[i]) {
       // A known switch ("/b" is among the video switches), or a value.
     } else if (!a.empty() && a[0] == '/') {

@@ -26,6 +26,8 @@
 #include "pipeline/longitude_pass.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
+#include "pipeline/relax.h"
+#include "pipeline/relax_pass.h"
 #include "pipeline/run_report.h"
 #include "pipeline/vrt_sidecar.h"
 
@@ -260,10 +262,12 @@ struct Gridding::Impl {
   GridOptions options;
   RunPlan plan;  // made once, for every call
   ContourIndex index;
+  double median_segment = 1.0;  // for the relaxation
 
   // A state for one call, with its own scratch, node buffer and observer.
   void start(PipelineState& st, PipelineObserver& observer, size_t buffer_nodes) const {
     start_pipeline_state(st, s, options, observer, nullptr, &index, plan.threads, buffer_nodes);
+    st.median_segment = median_segment;
   }
 
   void check_border(const std::vector<LineEnds>& border, int64_t lines, const char* what) const {
@@ -285,10 +289,14 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
   g.options.spline_border = spec.border ? 1 : 0;
   g.options.IsoV = spec.clamp ? 1 : 0;
   g.options.exact_positions = spec.exact_positions;
+  g.options.relax_iterations = std::max(spec.relax_iterations, 0);
   g.options.max_crossings = spec.max_crossings;
   g.options.planar = spec.coordinates == Coordinates::planar;
   g.plan = plan_of(g.s, spec);
-  g.index = build_contour_index(data_of(contours), g.plan.threads);
+  ContourData data = data_of(contours);
+  if (g.options.relax_iterations > 0)
+    g.median_segment = median_segment_in_spacings(data, g.s, g.options.planar);
+  g.index = build_contour_index(std::move(data), g.plan.threads);
 }
 
 Gridding::~Gridding() = default;
@@ -429,6 +437,43 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
   GridMemory out(values, image);
   const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
   return {c.coincided, c.max_z, c.min_z};
+}
+
+int64_t Gridding::relax_halo() const {
+  const int steps = impl_->options.relax_iterations;
+  return steps > 0 ? relax_halo_rows(steps) : 0;
+}
+
+CombinedRows Gridding::relax_rows(int64_t window_first, int64_t window_end, const float* combined,
+                                  int64_t first, int64_t end,
+                                  const std::vector<LineEnds>& longitude_border,
+                                  const std::vector<LineEnds>& latitude_border, float* values,
+                                  uint8_t* image) const {
+  const Impl& g = *impl_;
+  check_range("rows", window_first, window_end, g.s.nlat);
+  check_range("rows", first, end, g.s.nlat);
+  if (first < window_first || end > window_end)
+    refuse("The rows " + std::to_string(first) + " to " + std::to_string(end) +
+           " do not lie within the window of rows " + std::to_string(window_first) + " to " +
+           std::to_string(window_end) + ".");
+  g.check_border(longitude_border, g.s.nlon, "longitude lines");
+  g.check_border(latitude_border, g.s.nlat, "latitude lines");
+  ProgressReport report({}, false);
+  PipelineState st;
+  g.start(st, report, 1);
+  const BorderTable lon = g.spec.border ? table_of(longitude_border) : BorderTable{};
+  const BorderTable lat = g.spec.border ? table_of(latitude_border) : BorderTable{};
+  std::vector<float> relaxed =
+      g.options.relax_iterations > 0
+          ? relax_grid_rows(st, {window_first, window_end}, lon, lat, combined, st.median_segment,
+                            g.options.relax_iterations)
+          : std::vector<float>(combined,
+                               combined + size_t(window_end - window_first) * size_t(g.s.nlon));
+  GridMemory out(values, image);
+  const size_t cols = size_t(g.s.nlon);
+  const CombinedGrid c = write_grid_values(st, relaxed.data() + size_t(first - window_first) * cols,
+                                           size_t(end - first) * cols, out);
+  return {0, c.max_z, c.min_z};
 }
 
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress) {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "pipeline/border.h"
 #include "pipeline/pass_store.h"
 #include "pipeline/pipeline_state.h"
 
@@ -36,12 +38,67 @@ struct CombinedGrid {
   int32_t coincided = 0;
 };
 
+// The range and the coincided count of a run of nodes, in node order: the
+// first of equal extremes is kept, as a scan of the whole grid keeps it.
+// Runs that follow one another add up by adding each one's max, then its
+// min, in their order.
+struct CombinedRange {
+  bool has_value = false;
+  float max = MISSING_DATA_VALUE;
+  float min = MISSING_DATA_VALUE;
+  int32_t coincided = 0;
+  void add(float v) {
+    if (v == MISSING_DATA_VALUE) return;
+    if (!has_value) {
+      has_value = true;
+      max = min = v;
+    } else {
+      if (v > max) max = v;
+      if (v < min) min = v;
+    }
+  }
+};
+
+// Combines `count` nodes: longitude samples a with the latitude pass's
+// values z2 and distances d2, into values and image bytes (on the scale of
+// image_byte from min_z over range), adding each value to *range and the
+// coincided nodes to range->coincided.
+void combine_nodes(const NodeSample* a, const float* z2, const float* d2, size_t count, float min_z,
+                   float range, float* values, uint8_t* image, CombinedRange* value_range);
+
 // Combines the grid rows `rows`, read in order from the two passes' stores
 // (open for reading, holding those rows), into out, and ends out. A store
 // that ends early ends the combination with an Error that names it, after
 // the complete rows before have been written.
 CombinedGrid combine_rows(PipelineState& st, LineRange rows, PassStore& longitude,
                           PassStore& latitude, GridSink& out);
+
+// Writes `nodes` values of the grid (whole rows, row-major) into out with
+// their image bytes, in blocks, and ends out; returns their range as the
+// combination finds it (coincided is not counted).
+CombinedGrid write_grid_values(PipelineState& st, const float* values, size_t nodes, GridSink& out);
+
+// The latitude pass over `rows` with the combination made as it goes, for a
+// longitude store whose records are in memory (records_in_place), holding
+// the rows of the range. The worker that evaluates latitude line i combines
+// it at once with row i - rows.first of the longitude store into that row of
+// the grid and the image (in place when the sink allows it) with the row's
+// range and coincided count; on the calling thread the finished rows are
+// taken in order, their counts added (the first of equal extremes kept, as
+// a full scan keeps it) and each block of rows handed to the sink. The
+// latitude samples are never stored.
+//
+// The sink is started when the pass starts. What the observer sees, and
+// every value, is what latitude_pass followed by combine_rows give: the
+// pass's calls, then the caller's between(), then the combination's
+// progress. A failure of the sink (to start, to take rows, to end) is
+// reported where combine_rows reports it: after the pass and between(),
+// when the combination's progress reaches the block of rows it failed in.
+// *latitude_violations receives the pass's violations.
+CombinedGrid latitude_pass_combined(PipelineState& st, const BorderTable& border, LineRange rows,
+                                    PassStore& longitude, GridSink& out,
+                                    const std::function<void()>& between,
+                                    int32_t* latitude_violations);
 
 // Adds the combination of the next block of rows to that of the rows before
 // it: the counts add up and the range is the one a scan of all the rows in

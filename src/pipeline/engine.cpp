@@ -12,6 +12,7 @@
 #include "pipeline/combine.h"
 #include "pipeline/latitude_pass.h"
 #include "pipeline/longitude_pass.h"
+#include "pipeline/relax_pass.h"
 
 namespace kelvane {
 
@@ -53,7 +54,7 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
   st.observer = &observer;
   st.latitudes = row_latitudes(s, options.exact_positions);
   st.longitudes = column_longitudes(s, options.exact_positions);
-  st.node_buffer.resize(node_buffer_nodes(s, buffer_nodes));
+  st.node_buffer_nodes = node_buffer_nodes(s, buffer_nodes);
   st.lines.s = s;
   st.lines.source = {files, index, [&observer] { return observer.stop_requested(); }};
   st.lines.tolerance = float(options.attribute_step);
@@ -86,12 +87,10 @@ void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& 
       load_error);
 }
 
-MemoryPasses::MemoryPasses(const GridSettings& s) {
-  const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
-  longitude_samples_.reset(new NodeSample[nodes]());
-  latitude_samples_.reset(new NodeSample[nodes]());
-  longitude_ = std::make_unique<PassMemory>(longitude_samples_.get(), nodes);
-  latitude_ = std::make_unique<PassMemory>(latitude_samples_.get(), nodes);
+MemoryPasses::MemoryPasses(const GridSettings& s)
+    : longitude_samples_(size_t(s.nlat) * size_t(s.nlon)) {
+  longitude_ = std::make_unique<PassMemory>(longitude_samples_.data(), longitude_samples_.size());
+  latitude_ = std::make_unique<PassMemory>(nullptr, 0);
 }
 
 GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
@@ -111,25 +110,56 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   observer.lap("longitude pass");
   out.longitude.end_writing();
 
-  out.latitude.start_writing();
+  const bool combine_as_it_goes = out.longitude.records_in_place() != nullptr;
+  if (!combine_as_it_goes) out.latitude.start_writing();
   if (with_border) latitude_border = border_longitude_edges(st, out.border);
   out.border.file.reset();
   observer.lap("border");
   observer.phase(Phase::latitude_lines);
-  counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, out.latitude);
-  observer.lap("latitude pass");
-  out.latitude.end_writing();
+  // With the relaxation the combined grid is held in memory, relaxed, and
+  // only then written, with its image and its range.
+  const int relax_iterations = st.options->relax_iterations;
+  const size_t held_nodes = relax_iterations > 0 ? size_t(s.nlat) * size_t(s.nlon) : 0;
+  std::vector<float> combined_values(held_nodes);
+  std::vector<uint8_t> combined_image(held_nodes);
+  GridMemory held(combined_values.data(), combined_image.data());
+  GridSink& combined_sink = relax_iterations > 0 ? static_cast<GridSink&>(held) : out.grid;
+  CombinedGrid combined;
+  if (combine_as_it_goes) {
+    combined = latitude_pass_combined(
+        st, latitude_border, {0, s.nlat}, out.longitude, combined_sink,
+        [&] {
+          observer.lap("latitude pass");
+          observer.phase(Phase::combining);
+        },
+        &counts.latitude_violations);
+  } else {
+    counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, out.latitude);
+    observer.lap("latitude pass");
+    out.latitude.end_writing();
 
-  observer.phase(Phase::combining);
-  out.longitude.start_reading();
-  out.latitude.start_reading();
-  out.grid.start();
-  const CombinedGrid combined =
-      combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, out.grid);
+    observer.phase(Phase::combining);
+    out.longitude.start_reading();
+    out.latitude.start_reading();
+    combined_sink.start();
+    combined = combine_rows(st, {0, s.nlat}, out.longitude, out.latitude, combined_sink);
+  }
   counts.coincided_extrapolations = combined.coincided;
+  observer.lap("combination");
+  if (relax_iterations > 0) {
+    const std::vector<float> relaxed =
+        relax_grid_rows(st, {0, s.nlat}, longitude_border, latitude_border, combined_values.data(),
+                        st.median_segment, relax_iterations);
+    combined_values = {};
+    combined_image = {};
+    out.grid.start();
+    const CombinedGrid range = write_grid_values(st, relaxed.data(), relaxed.size(), out.grid);
+    combined.max_z = range.max_z;
+    combined.min_z = range.min_z;
+    observer.lap("relaxation");
+  }
   counts.grid_max_z = combined.max_z;
   counts.grid_min_z = combined.min_z;
-  observer.lap("combination");
   return counts;
 }
 

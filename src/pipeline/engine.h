@@ -92,7 +92,10 @@ struct FileSearch {
 void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& observer,
                   FileSearch& search);
 
-// Both passes' samples in memory, for a plan whose passes fit it.
+// The passes' samples in memory, for a plan whose passes fit it. The
+// longitude pass writes its store in place (records_in_place), and the
+// latitude pass then combines as it goes, so its samples are never stored:
+// its store holds none.
 class MemoryPasses {
  public:
   explicit MemoryPasses(const GridSettings& s);
@@ -100,7 +103,7 @@ class MemoryPasses {
   PassStore& latitude() { return *latitude_; }
 
  private:
-  std::unique_ptr<NodeSample[]> longitude_samples_, latitude_samples_;
+  SampleMemory longitude_samples_;
   std::unique_ptr<PassStore> longitude_, latitude_;
 };
 
@@ -117,7 +120,10 @@ struct EngineOutputs {
 // The run on a started state: the border (with st.options->spline_border),
 // the longitude pass, the latitude pass and their combination into
 // out.grid, which is started before and ended after its rows. The observer
-// hears start(), the phases and the laps of the stages.
+// hears start(), the phases and the laps of the stages. With a longitude
+// store in memory (records_in_place), the latitude pass combines as it goes
+// (latitude_pass_combined) and out.latitude is not used; the observer hears
+// the same and the grid gets the same nodes.
 GridCounts run_engine(PipelineState& st, EngineOutputs& out);
 
 }  // namespace kelvane

@@ -32,6 +32,23 @@ int append_entry(CrossingList& list, int n, float position, float value) {
 
 }  // namespace
 
+int line_crossings(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
+                   LineScratch& scratch, int* found) {
+  const GridSettings& s = c.s;
+  const bool longitude_line = kind == LineKind::longitude_line;
+  CrossingList& list = scratch.crossings;
+  int n = search(c.source, kind, g, list, c.max_crossings);
+  *found = n;
+  if (n == too_many_crossings) return n;
+  if (border) {
+    n = append_entry(list, n, longitude_line ? s.upper_left_lat : s.upper_left_lon, border->first);
+    n = append_entry(list, n, longitude_line ? s.lower_right_lat : s.lower_right_lon,
+                     border->second);
+  }
+  if (n > 2) n = order_crossings(list, n);
+  return n;
+}
+
 void evaluate_line_at(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
                       LineScratch& scratch, LineNodes& out) {
   const GridSettings& s = c.s;
@@ -39,20 +56,13 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   const std::vector<float>& along = longitude_line ? *c.latitudes : *c.longitudes;
   CrossingList& list = scratch.crossings;
 
-  int n = search(c.source, kind, g, list, c.max_crossings);
-  out.crossings_found = n;
+  const int n = line_crossings(c, kind, g, border, scratch, &out.crossings_found);
   out.failure = LineFailure::none;
   if (n == too_many_crossings) {
     out.failure = LineFailure::too_many_hits;
     return;
   }
-  if (border) {
-    n = append_entry(list, n, longitude_line ? s.upper_left_lat : s.upper_left_lon, border->first);
-    n = append_entry(list, n, longitude_line ? s.lower_right_lat : s.lower_right_lon,
-                     border->second);
-  }
   if (n > 2) {
-    n = order_crossings(list, n);
     if (scratch.second_derivs.size() < size_t(n)) {
       scratch.second_derivs.resize(list.positions.size());
       scratch.work.resize(list.positions.size());

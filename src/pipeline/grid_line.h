@@ -73,6 +73,14 @@ struct LineNodes {
   LineFailure failure = LineFailure::none;
 };
 
+// The crossings of the line of the given kind at position g as its spline
+// takes them, in scratch.crossings: searched, with the border entries (border
+// may be null), ordered and merged when there are more than two. Returns
+// their count, or too_many_crossings when the search reached its limit;
+// *found receives the search's own count.
+int line_crossings(const LineContext& c, LineKind kind, float g, const BorderEntries* border,
+                   LineScratch& scratch, int* found);
+
 // Evaluates grid line i of the given kind (border may be null). When the
 // search finds too many crossings, out.failure says so and the nodes are left
 // unset; a fault of the data set met by the walk is thrown as an Error.

@@ -10,7 +10,9 @@ namespace {
 
 // Writes the current chunk's rows into their places in the store: row r of
 // the chunk lands at record r * width + first_column, row_values floats each.
+// A store written in place already holds them.
 void write_chunk_rows(PipelineState& st, PassStore& out) {
+  if (out.records_in_place()) return;
   const ChunkState& c = st.chunk;
   const size_t records = size_t(c.row_values / 2);
   for (int64_t r = 0; r < st.s.nlat; ++r)
@@ -48,21 +50,44 @@ void start_chunks(PipelineState& st, int64_t width) {
   ChunkState& c = st.chunk;
   c = ChunkState{};
   c.width = width;
-  c.columns_per_chunk = int64_t(st.node_buffer.size()) / st.s.nlat;
+  c.columns_per_chunk = int64_t(st.node_buffer_nodes) / st.s.nlat;
   c.row_values = 2 * std::min<int64_t>(c.columns_per_chunk, width);
 }
 
 int32_t longitude_pass(PipelineState& st, const BorderTable& border, LineRange columns,
                        PassStore& out) {
   start_chunks(st, columns.count());
-  const int32_t violations = run_pass_lines(
-      st, LineKind::longitude_line, "longitude lines", columns, border,
-      [&](int64_t i, const LineNodes& line) {
-        for (int64_t j = 0; j < st.s.nlat; ++j)
-          st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
-              line.z[size_t(j)], line.distance[size_t(j)]};
-        save_chunk(st, out, i - columns.first);
-      });
+  const int64_t nlat = st.s.nlat;
+  const int64_t width = columns.count();
+  NodeSample* const records = out.records_in_place();
+  PassLineWork work;
+  if (records) {
+    // Each worker puts the block of lines it evaluated straight into their
+    // columns, row by row, so that each row's part of the block is written
+    // at once.
+    work.on_worker_block = [&](int64_t first, int64_t end, const LineNodes* lines) {
+      NodeSample* block = records + (first - columns.first);
+      const int64_t count = end - first;
+      for (int64_t k = 0; k < count; ++k)
+        if (lines[k].failure != LineFailure::none) return;  // the pass fails there
+      for (int64_t j = 0; j < nlat; ++j) {
+        NodeSample* row = block + j * width;
+        for (int64_t k = 0; k < count; ++k)
+          row[k] = {lines[k].z[size_t(j)], lines[k].distance[size_t(j)]};
+      }
+    };
+  } else {
+    st.node_buffer.resize(st.node_buffer_nodes);
+  }
+  work.in_order = [&](int64_t i, int64_t, const LineNodes& line) {
+    if (!records)
+      for (int64_t j = 0; j < nlat; ++j)
+        st.node_buffer[size_t(j * st.chunk.columns_per_chunk + st.chunk.column)] = {
+            line.z[size_t(j)], line.distance[size_t(j)]};
+    save_chunk(st, out, i - columns.first);
+  };
+  const int32_t violations =
+      run_pass_lines(st, LineKind::longitude_line, "longitude lines", columns, border, work);
   save_last_chunk(st, out);
   return violations;
 }

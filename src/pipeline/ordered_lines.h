@@ -10,9 +10,11 @@ namespace kelvane {
 // worker threads (worker from 0 to threads - 1), and consume(line) on the
 // calling thread for every line in increasing order, each after its compute
 // has returned. Workers take `block` consecutive lines at a time; compute for
-// line L starts only once consume(L - window) has returned (window is a
-// multiple of block), so a ring of `window` results indexed by line % window
-// suffices. With one thread both run on the calling thread, alternately.
+// line L starts only once consume has returned for every line of the block
+// that holds line L - window (window is a multiple of block), so a ring of
+// `window` results indexed by line % window suffices, and a block's results
+// stay in place until the consume of its last line returns. With one thread
+// both run on the calling thread, alternately.
 //
 // An exception from consume, or from any compute, stops the workers and is
 // rethrown on the calling thread once they have stopped. The lines consumed

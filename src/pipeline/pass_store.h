@@ -34,6 +34,10 @@ class PassStore {
   virtual size_t read(NodeSample* out, size_t count) = 0;
   // The store as a short read names it.
   virtual std::string name() const = 0;
+  // The records themselves when the store keeps them in memory: a pass may
+  // then write each record in place, from any thread, instead of calling
+  // write. Null for a store that must be written through write.
+  virtual NodeSample* records_in_place() { return nullptr; }
 };
 
 // A pass's work file at path `name`: created with mode "wb", written by
@@ -73,11 +77,32 @@ class PassMemory final : public PassStore {
   void start_reading() override { next_ = 0; }
   size_t read(NodeSample* out, size_t count) override;
   std::string name() const override { return "memory"; }
+  NodeSample* records_in_place() override { return records_; }
 
  private:
   NodeSample* records_;
   size_t count_;
   size_t next_ = 0;
+};
+
+// Memory for `count` samples that is not filled up front: each page is
+// first touched by whoever writes to it, so the workers of a pass, not the
+// thread that makes the store, pay for it. Throws std::bad_alloc when there
+// is no memory.
+class SampleMemory {
+ public:
+  explicit SampleMemory(size_t count);
+  ~SampleMemory();
+  SampleMemory(const SampleMemory&) = delete;
+  SampleMemory& operator=(const SampleMemory&) = delete;
+
+  NodeSample* data() const { return records_; }
+  size_t size() const { return count_; }
+
+ private:
+  size_t mapped_bytes_ = 0;
+  NodeSample* records_ = nullptr;
+  size_t count_ = 0;
 };
 
 // Where the combination puts the grid's values and the image's bytes, node
@@ -91,6 +116,13 @@ class GridSink {
   virtual void write(const float* values, const uint8_t* image, size_t count) = 0;
   // Every node is written (the files' buffers are flushed).
   virtual void end() {}
+  // Where the next node's value and image byte go when the sink is memory
+  // that the combination may fill in place, from any thread, node k of the
+  // rest at values_in_place()[k]; nodes so filled are then taken with
+  // skip(count) instead of write. Null for a sink that must be written.
+  virtual float* values_in_place() { return nullptr; }
+  virtual uint8_t* image_in_place() { return nullptr; }
+  virtual void skip(size_t /*count*/) {}
 };
 
 // The grid and the image in two open files, named grid_name and image_name
@@ -111,6 +143,11 @@ class GridFiles final : public GridSink {
   std::string grid_name_;
   std::FILE* image_;
   std::string image_name_;
+  // Bytes written to each file, and those whose writeback has been started:
+  // the files go to the disk while the run works, so that storing them at
+  // its end finds little left to do.
+  uint64_t grid_bytes_ = 0, image_bytes_ = 0;
+  uint64_t grid_started_ = 0, image_started_ = 0;
 };
 
 // The grid and the image in arrays that the caller owns, of at least as many
@@ -120,6 +157,12 @@ class GridMemory final : public GridSink {
   GridMemory(float* values, uint8_t* image) : values_(values), image_(image) {}
 
   void write(const float* values, const uint8_t* image, size_t count) override;
+  float* values_in_place() override { return values_; }
+  uint8_t* image_in_place() override { return image_; }
+  void skip(size_t count) override {
+    values_ += count;
+    image_ += count;
+  }
 
  private:
   float* values_;

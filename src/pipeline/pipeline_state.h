@@ -49,7 +49,14 @@ struct PipelineState {
   int threads = 1;
   std::vector<LineScratch> scratch;
 
-  // The longitude pass's columns, saved to its store a chunk at a time.
+  // The median length of the data set's segments in node spacings, for the
+  // relaxation's weights (pipeline/relax.h).
+  double median_segment = 1.0;
+
+  // The longitude pass's columns, saved to its store a chunk at a time:
+  // node_buffer_nodes nodes (whole columns), made only for a store that is
+  // not written in place. The chunks are counted either way.
+  size_t node_buffer_nodes = 0;
   std::vector<NodeSample> node_buffer;
   ChunkState chunk;
 };

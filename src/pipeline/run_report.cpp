@@ -32,4 +32,10 @@ std::string run_report_text(int32_t longitude_violations, int32_t latitude_viola
   return t;
 }
 
+std::string relaxation_report_text(int steps) {
+  if (steps <= 0) return "";
+  return "\nThe grid was relaxed in " + std::to_string(steps) +
+         " steps; every node with a value lies within its contour band.\n";
+}
+
 }  // namespace kelvane

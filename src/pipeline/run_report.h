@@ -11,4 +11,8 @@ namespace kelvane {
 std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
                             int32_t coincided_extrapolations);
 
+// The line after it that says the grid was relaxed, and in how many steps;
+// "" for none.
+std::string relaxation_report_text(int steps);
+
 }  // namespace kelvane

@@ -275,7 +275,7 @@ ContourSet contour_set(const FloatArray& points, const Int64Array& starts,
 
 GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
                    float flex, bool border, bool clamp, bool exact_positions, int threads,
-                   int32_t max_crossings = 0) {
+                   int32_t max_crossings = 0, int relax_iterations = 0) {
   GridSpec spec;
   spec.north = north;
   spec.west = west;
@@ -289,6 +289,7 @@ GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows
   spec.exact_positions = exact_positions;
   spec.threads = threads;
   spec.max_crossings = max_crossings;
+  spec.relax_iterations = relax_iterations;
   return spec;
 }
 
@@ -376,10 +377,10 @@ class PyGridding {
   PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
              float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
              float flex, bool border, bool clamp, bool exact_positions, int threads,
-             int32_t max_crossings, bool planar = false) {
+             int32_t max_crossings, int relax_iterations, bool planar = false) {
     ContourSet set = contour_set(points, starts, values);
     GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                              exact_positions, threads, max_crossings);
+                              exact_positions, threads, max_crossings, relax_iterations);
     if (planar) spec.coordinates = Coordinates::planar;
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
@@ -437,6 +438,31 @@ class PyGridding {
                           array_of(std::move(image), {height, spec.cols}), rows_tuple(c));
   }
 
+  int64_t relax_halo() const { return gridding_->relax_halo(); }
+
+  py::tuple relax_rows(int64_t window_first, int64_t window_end, const FloatArray& combined,
+                       int64_t first, int64_t end, py::object longitude_border,
+                       py::object latitude_border) {
+    const GridSpec& spec = gridding_->spec();
+    const int64_t window = std::max<int64_t>(window_end - window_first, 0);
+    if (combined.ndim() != 2 || combined.shape(0) != window || combined.shape(1) != spec.cols)
+      throw Error::framed(ErrorKind::settings, "The combined rows are not an array of " +
+                                                   std::to_string(window) + " x " +
+                                                   std::to_string(spec.cols) + " values.");
+    const std::vector<LineEnds> lon = border_of(longitude_border, size_t(spec.cols));
+    const std::vector<LineEnds> lat = border_of(latitude_border, size_t(spec.rows));
+    const int64_t height = std::max<int64_t>(end - first, 0);
+    const size_t nodes = size_t(height) * size_t(spec.cols);
+    std::vector<float> values(nodes);
+    std::vector<uint8_t> image(nodes);
+    const CombinedRows c = without_gil(nullptr, [&] {
+      return gridding_->relax_rows(window_first, window_end, combined.data(), first, end, lon, lat,
+                                   values.data(), image.data());
+    });
+    return py::make_tuple(array_of(std::move(values), {height, spec.cols}),
+                          array_of(std::move(image), {height, spec.cols}), rows_tuple(c));
+  }
+
  private:
   std::unique_ptr<Gridding> gridding_;
 };
@@ -460,14 +486,13 @@ PYBIND11_MODULE(_kelvane, m) {
   m.attr("__version__") = library_version();
   m.attr("NODATA") = nodata;
   add_error_types(m);
-  bind_rules(m);
 
   m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
                    float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
                    float flex, bool border, bool clamp, bool exact_positions, int threads,
-                   int32_t max_crossings, py::object progress, bool planar) {
+                   int32_t max_crossings, int relax_iterations, py::object progress, bool planar) {
     PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                 exact_positions, threads, max_crossings, planar);
+                 exact_positions, threads, max_crossings, relax_iterations, planar);
     return g.run(std::move(progress));
   });
 
@@ -586,7 +611,7 @@ PYBIND11_MODULE(_kelvane, m) {
 
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
-                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t>())
+                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t, int>())
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)
       .def("run", &PyGridding::run)
@@ -594,5 +619,8 @@ PYBIND11_MODULE(_kelvane, m) {
       .def("latitude_border", &PyGridding::latitude_border)
       .def("longitude_lines", &PyGridding::longitude_lines)
       .def("latitude_lines", &PyGridding::latitude_lines)
-      .def("combine_rows", &PyGridding::combine_rows);
+      .def("combine_rows", &PyGridding::combine_rows)
+      .def_property_readonly("relax_halo", &PyGridding::relax_halo)
+      .def("relax_rows", &PyGridding::relax_rows);
+  bind_rules(m);
 }

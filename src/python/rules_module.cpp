@@ -1,7 +1,8 @@
 // The submodule kelvane._kelvane.rules: the rules around the engine that
 // every front end shares (kelvane/rules.h), for numpy arrays. The package's
 // kelvane.rules (python/kelvane/rules.py) shapes the arguments and results.
-// A rule's refusal is a ValueError with the rule's message.
+// A rule's refusal is a kelvane.SettingsError (a ValueError) with the rule's
+// message.
 #include "rules_module.h"
 
 #include <pybind11/numpy.h>
@@ -101,14 +102,24 @@ ComposedGrid grid_of_dict(const py::dict& d) {
   return g;
 }
 
+// kelvane.SettingsError (a ValueError), the type of a rule's refusal; set
+// when the submodule is bound, and kept for the life of the process, as the
+// module's own types are.
+PyObject* settings_error = nullptr;
+
 [[noreturn]] void refuse(const std::string& message) {
-  throw py::value_error(message);
+  PyErr_SetString(settings_error ? settings_error : PyExc_ValueError, message.c_str());
+  throw py::error_already_set();
 }
 
 }  // namespace
 
 void bind_rules(py::module_& parent) {
   py::module_ m = parent.def_submodule("rules", "The rules that every front end shares.");
+  if (py::hasattr(parent, "SettingsError")) {
+    settings_error = parent.attr("SettingsError").ptr();
+    Py_INCREF(settings_error);
+  }
   m.attr("MAX_LINE_POINTS") = max_line_points;
   m.attr("MAX_DATA_SET_LINES") = max_data_set_lines;
   m.attr("MAX_ELEVATION_DECIMALS") = max_elevation_decimals;

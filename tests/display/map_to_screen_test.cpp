@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 using namespace kelvane;
 
@@ -97,6 +99,32 @@ TEST_F(MapToScreenTest, SingleLineGridStillFits) {
   setup_screen_scale(s_);
   EXPECT_TRUE(std::isfinite(s_.scale));
   EXPECT_GT(s_.scale, 1.0f);
+}
+
+TEST_F(MapToScreenTest, AWholeLineLandsWhereEachNodeDoes) {
+  // Odd screen sizes, values missing and off the range, and lines of odd
+  // lengths, on both kinds of line.
+  s_.screen_width = 1023;
+  s_.screen_height = 767;
+  setup_screen_scale(s_);
+  std::vector<float> along, z;
+  for (int j = 0; j < 23; ++j) {
+    along.push_back(-121.0f + 0.37f * float(j));
+    z.push_back(j % 5 == 0 ? MISSING_DATA_VALUE : 150.0f + 61.5f * float(j));
+  }
+  for (const bool longitude_line : {true, false}) {
+    for (const size_t count : {along.size(), size_t(22), size_t(1)}) {
+      const float g = longitude_line ? -119.3f : 47.25f;
+      std::vector<float> xy(2 * count);
+      map_line_to_screen(s_, longitude_line, g, along.data(), z.data(), count, xy.data());
+      for (size_t j = 0; j < count; ++j) {
+        const ScreenPoint p = longitude_line ? map_to_screen(s_, along[j], g, z[j])
+                                             : map_to_screen(s_, g, along[j], z[j]);
+        EXPECT_EQ(std::bit_cast<uint32_t>(xy[2 * j]), std::bit_cast<uint32_t>(p.x)) << j;
+        EXPECT_EQ(std::bit_cast<uint32_t>(xy[2 * j + 1]), std::bit_cast<uint32_t>(p.y)) << j;
+      }
+    }
+  }
 }
 
 }  // namespace

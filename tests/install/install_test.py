@@ -184,11 +184,17 @@ def check_deb(args, scratch):
         if not any(d.startswith(lib) for d in depends):
             fail(f"Depends names no {lib} package: {fields['Depends']!r}")
 
-    # lintian's errors; its warnings are listed in doc/packaging.md.
+    # No lintian error; each warning is one that doc/packaging.md lists.
     r = run(["lintian", "--no-cfg", "--tag-display-limit", "0", deb], check=False)
-    errors = [line for line in r.stdout.decode().splitlines() if line.startswith("E: ")]
+    lines = r.stdout.decode().splitlines()
+    errors = [line for line in lines if line.startswith("E: ")]
     if r.returncode not in (0, 1) or errors:
         fail(f"lintian exited {r.returncode}:\n" + "\n".join(errors) + r.stderr.decode())
+    documented = (args.source_dir / "doc/packaging.md").read_text()
+    unlisted = [line for line in lines
+                if line.startswith("W: ") and f"`{line.split()[2]}" not in documented]
+    if unlisted:
+        fail("lintian warns of what doc/packaging.md does not list:\n" + "\n".join(unlisted))
 
     root = scratch / "root"
     run(["dpkg", "-x", deb, root])

@@ -193,6 +193,7 @@ TEST(SplineCursor, EvaluatesAsTheSearchDoesInEveryOrder) {
 
     SplineCursor cursor(t.x.data(), y.data(), y2.data(), n);
     int errors = 0;
+    std::vector<Outcome> one_by_one;
     for (const float x : sequence) {
       if (x >= t.x.front() && x <= t.x.back()) {
         ASSERT_EQ(cursor.interval(x), spline_interval_by_search(t.x.data(), n, x))
@@ -205,9 +206,33 @@ TEST(SplineCursor, EvaluatesAsTheSearchDoesInEveryOrder) {
           outcome_of([&](float* v, float* d) { return cursor.evaluate(x, v, d, 10.0f, 1); });
       ASSERT_EQ(carried, searched) << t.name << " at " << x;
       errors += !searched.error.empty();
+      one_by_one.push_back(searched);
     }
     const bool zero_width = t.x[size_t(n) - 2] == t.x[size_t(n) - 1];
     EXPECT_EQ(errors > 0, zero_width) << t.name;
+
+    // The whole sequence at once (and all but its last node, for the other
+    // parity), as node after node until the first error, which it throws.
+    for (const size_t count : {sequence.size(), sequence.size() - 1}) {
+      std::vector<float> v(count, 7.0f), d(count, 7.0f);
+      std::vector<int8_t> r(count, 7);
+      SplineCursor all(t.x.data(), y.data(), y2.data(), n);
+      std::string error;
+      try {
+        all.evaluate_all(sequence.data(), count, v.data(), d.data(), r.data(), 10.0f, 1);
+      } catch (const Error& e) {
+        error = e.text();
+      }
+      size_t j = 0;
+      for (; j < count && one_by_one[j].error.empty(); ++j) {
+        Outcome o;
+        o.result = r[j];
+        std::memcpy(&o.value_bits, &v[j], sizeof(float));
+        std::memcpy(&o.distance_bits, &d[j], sizeof(float));
+        ASSERT_EQ(o, one_by_one[j]) << t.name << " node " << j << " at " << sequence[j];
+      }
+      EXPECT_EQ(error, j < count ? one_by_one[j].error : "") << t.name;
+    }
   }
 }
 

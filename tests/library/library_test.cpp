@@ -3,6 +3,7 @@
 // texts, and a private work directory that is gone however the run ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@ const Case cases[] = {
     {"full flex, no clamp, exact positions",
      {"8.3", "-1.7", "0.3", "0.7", "23", "29", "1"},
      {"/v", "OFF", "/g"}},
+    {"relaxed, with border", {"8.3", "-1.7", "0.3", "0.7", "23", "29", "1"}, {"/b", "/r", "30"}},
 };
 
 GridSpec spec_of(const Case& c) {
@@ -44,10 +46,12 @@ GridSpec spec_of(const Case& c) {
   spec.cols = std::stoi(c.numbers[5]);
   spec.flex = std::stof(c.numbers[6]);
   spec.exact_positions = false;  // the program's stepping, unless "/g"
-  for (const std::string& s : c.switches) {
+  for (size_t k = 0; k < c.switches.size(); ++k) {
+    const std::string& s = c.switches[k];
     if (s == "/b") spec.border = true;
     if (s == "OFF") spec.clamp = false;
     if (s == "/g") spec.exact_positions = true;
+    if (s == "/r") spec.relax_iterations = std::stoi(c.switches.at(k + 1));
   }
   return spec;
 }
@@ -243,6 +247,47 @@ TEST(Library, PartsOutsideTheGridAreRefused) {
             "The border holds 21 entries for the grid's 17 latitude lines.");
 }
 
+// A run in parts relaxes each block of rows in a window reaching the halo
+// beyond it: the blocks put together are the whole run's grid, image and
+// range.
+TEST(Library, RelaxedRowsInPartsAreTheWholeRun) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  GridSpec spec = spec_of(cases[3]);
+  spec.relax_iterations = 2;
+  const Gridding g(read_contour_set(dir.file("hills")), spec);
+  const GridResult whole = g.run();
+  const int64_t rows = spec.rows, cols = spec.cols;
+  const std::vector<LineEnds> lon_ends = g.longitude_border(), lat_ends = g.latitude_border();
+  // Both passes row-major: the longitude lines' samples of all columns are.
+  std::vector<PassSample> lon(size_t(rows * cols)), lat(size_t(rows * cols));
+  g.longitude_lines(0, cols, lon_ends, lon.data());
+  g.latitude_lines(0, rows, lat_ends, lat.data());
+  std::vector<float> combined(size_t(rows * cols));
+  std::vector<uint8_t> bytes(combined.size());
+  g.combine_rows(0, rows, lon.data(), lat.data(), combined.data(), bytes.data());
+  const int64_t halo = g.relax_halo();
+  ASSERT_EQ(halo, 6);
+  std::vector<float> values(combined.size());
+  std::vector<uint8_t> image(combined.size());
+  CombinedRows range;
+  for (int64_t first = 0; first < rows; first += 5) {
+    const int64_t end = std::min(rows, first + 5);
+    const int64_t from = std::max<int64_t>(0, first - halo), to = std::min(rows, end + halo);
+    add_rows(range,
+             g.relax_rows(from, to, combined.data() + from * cols, first, end, lon_ends, lat_ends,
+                          values.data() + first * cols, image.data() + first * cols));
+  }
+  EXPECT_TRUE(bytes_of(values.data(), 4 * values.size()) ==
+              bytes_of(whole.values.data(), 4 * whole.values.size()));
+  EXPECT_TRUE(image == whole.image);
+  EXPECT_EQ(range.max_z, whole.max_z);
+  EXPECT_EQ(range.min_z, whole.min_z);
+  // The relaxation changed the grid.
+  EXPECT_FALSE(bytes_of(combined.data(), 4 * combined.size()) ==
+               bytes_of(whole.values.data(), 4 * whole.values.size()));
+}
+
 }  // namespace
 
 // The same contours and grid scaled by powers of two, which float32 scales
@@ -275,9 +320,19 @@ TEST(Library, PlanarGridIsTheGeographicGridWithoutTheCosine) {
         grid(scaled(degrees), scaled_spec(spec_of(c), degrees, Coordinates::geographic));
     const GridResult planar =
         grid(scaled(metres), scaled_spec(spec_of(c), metres, Coordinates::planar));
-    EXPECT_EQ(bytes_of(planar.values.data(), planar.values.size() * 4),
-              bytes_of(geographic.values.data(), geographic.values.size() * 4));
-    EXPECT_EQ(planar.image, geographic.image);
+    if (spec_of(c).relax_iterations > 0) {
+      // The relaxation weighs its steps by the cosine in double, which is 1
+      // only to within a few parts in 10^9 here: the grids agree to a float32
+      // step or two.
+      ASSERT_EQ(planar.values.size(), geographic.values.size());
+      for (size_t i = 0; i < planar.values.size(); ++i)
+        ASSERT_NEAR(planar.values[i], geographic.values[i], 1e-5 * std::fabs(geographic.values[i]))
+            << "node " << i;
+    } else {
+      EXPECT_EQ(bytes_of(planar.values.data(), planar.values.size() * 4),
+                bytes_of(geographic.values.data(), geographic.values.size() * 4));
+      EXPECT_EQ(planar.image, geographic.image);
+    }
     EXPECT_EQ(planar.nodes_without_value, geographic.nodes_without_value);
     EXPECT_EQ(planar.latitude_violations, geographic.latitude_violations);
     EXPECT_LT(planar.nodes_without_value, 17 * 21);

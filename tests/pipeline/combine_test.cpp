@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 using namespace kelvane;
 
@@ -48,6 +50,43 @@ TEST(Combine, ScalesBytesOverTheContourRangeAndWraps) {
   EXPECT_EQ(image_byte(123.0f, 100.0f, 0.0f), 0);  // all contours equal
   EXPECT_EQ(image_byte(NAN, 0.0f, 1.0f), 0);
   EXPECT_EQ(image_byte(INFINITY, 0.0f, 1.0f), 0);
+}
+
+TEST(Combine, ManyNodesAtOnceAreEachNodeCombinedAlone) {
+  // Every pairing of these samples, with values far off the scale, equal and
+  // missing distances and distances that are not numbers, in runs whose
+  // lengths are not multiples of the nodes done at a time.
+  const float zs[] = {100, 250.5f, MISSING_DATA_VALUE, -0.0f, 0.0f, 3.0e9f, -7.0e12f, NAN};
+  const float ds[] = {-1, 0, 0.01f, 0.02f, 1.0e-20f, 3.0e10f, NAN, INFINITY};
+  std::vector<NodeSample> a;
+  std::vector<float> z2, d2;
+  for (float za : zs)
+    for (float da : ds)
+      for (float zb : zs)
+        for (float db : ds) {
+          a.push_back({za, da});
+          z2.push_back(zb);
+          d2.push_back(db);
+        }
+  for (const float range : {1000.0f, 0.0f, 1.0e-30f}) {
+    for (const size_t count : {a.size(), size_t(7), size_t(1)}) {
+      std::vector<float> values(count);
+      std::vector<uint8_t> image(count);
+      CombinedRange together;
+      combine_nodes(a.data(), z2.data(), d2.data(), count, -50.0f, range, values.data(),
+                    image.data(), &together);
+      CombinedRange alone;
+      for (size_t k = 0; k < count; ++k) {
+        const float v = combine_node(a[k].z, a[k].distance, z2[k], d2[k], &alone.coincided);
+        alone.add(v);
+        ASSERT_EQ(std::bit_cast<uint32_t>(values[k]), std::bit_cast<uint32_t>(v)) << k;
+        ASSERT_EQ(image[k], image_byte(v, -50.0f, range)) << k << " range " << range;
+      }
+      EXPECT_EQ(together.coincided, alone.coincided);
+      EXPECT_EQ(std::bit_cast<uint32_t>(together.max), std::bit_cast<uint32_t>(alone.max));
+      EXPECT_EQ(std::bit_cast<uint32_t>(together.min), std::bit_cast<uint32_t>(alone.min));
+    }
+  }
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ def test_workers_that_cannot_write_leave_the_earlier_set(client, tmp_path, monke
     assert earlier_set(tmp_path) == before
 
 
-def test_interrupted_command_line_leaves_the_earlier_set(cluster, tmp_path):
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM], ids=["Ctrl-C", "SIGTERM"])
+def test_interrupted_command_line_leaves_the_earlier_set(cluster, tmp_path, sig):
     in_directory(tmp_path / "run", EXAMPLE, "hills")
     program = run([os.environ["KELVANE_BINARY"], "hills", "out", *map(str, SMALL_GRID), "0.5"],
                   tmp_path / "run")
@@ -347,9 +348,9 @@ def test_interrupted_command_line_leaves_the_earlier_set(cluster, tmp_path):
                             stderr=subprocess.PIPE)
     # Once the outputs are claimed the passes run, for seconds.
     wait_for(tmp_path / "run" / "out.d32.part")
-    ours.send_signal(signal.SIGINT)
+    ours.send_signal(sig)
     stdout, stderr = ours.communicate(timeout=60)
-    assert ours.returncode == -signal.SIGINT, stderr.decode(errors="replace")
+    assert ours.returncode == -sig, stderr.decode(errors="replace")
     assert b"Traceback" not in stderr
     assert stdout.decode().endswith("     Bin File Min Z = 100   Max Z = 900\n")
     assert earlier_set(tmp_path / "run") == before

@@ -23,7 +23,8 @@ EXAMPLE_GRID = (49.0, -120.3, 0.05, 0.06, 60, 70)
     ([0.3, "/v", "OFF", "/g"], {"flex": 0.3, "clamp": False, "exact_positions": True}, None),
     # The work files, in chunks of one column: the budget holds one node.
     ([0.5, "/b"], {"border": True, "exact_positions": False}, "1"),
-], ids=["plain", "border", "clamp off, exact positions", "work files"])
+    ([0.5, "/b", "/r", "40"], {"border": True, "exact_positions": False, "relax": 40}, None),
+], ids=["plain", "border", "clamp off, exact positions", "work files", "relaxed"])
 def test_grid_is_the_program_grid(tmp_path, monkeypatch, example, switches, options, budget):
     if budget:
         monkeypatch.setenv("KELVANE_MEMORY_BUDGET", budget)

@@ -38,6 +38,10 @@ std::vector<std::string> kelvane_arguments(const std::string& input_name,
   }
   if (switches.save_picture) args.push_back("/p");
   if (switches.exact_positions) args.push_back("/g");
+  if (switches.relax_steps > 0) {
+    args.push_back("/r");
+    args.push_back(std::to_string(switches.relax_steps));
+  }
   return args;
 }
 

@@ -14,6 +14,7 @@ struct KelvaneSwitches {
   bool allow_violations = false;  // "/v OFF"
   bool save_picture = false;      // "/p"
   bool exact_positions = false;   // "/g"
+  int relax_steps = 0;            // "/r K"; 0: no relaxation
 };
 
 // The kelvane command line, program name first:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kelvane/command_line.h"
 #include "kelvane/elevations.h"
 #include "kelvane/kelvane.h"
 
@@ -20,6 +21,7 @@ constexpr const char* synopsis =
     "               [-te <lon_min> <lat_min> <lon_max> <lat_max>] [-tap]\n"
     "               [-tr <dlon> <dlat> | -ts <nlon> <nlat> | -like <raster>]\n"
     "               [-snap] [-flex <value>] [-border] [-allow_violations]\n"
+    "               [-relax [<steps>]]\n"
     "               [-picture] [-o <out_name>] [-of <format>] [-co <NAME>=<VALUE>]...\n"
     "               [-t_srs <srs_def>] [-r <resampling>] [-fill] [-run [-batch]]\n"
     "               <src_datasource> <dst_base>\n";
@@ -159,6 +161,9 @@ constexpr const char* description =
     "                       edges (its switch \"/b\"; see Border).\n"
     "  -allow_violations    Let spline values leave the range of the contours\n"
     "                       around them (kelvane's \"/v OFF\").\n"
+    "  -relax [<steps>]     Have kelvane remove the streaks of its two passes\n"
+    "                       by a relaxation that keeps every node within its\n"
+    "                       contour band (its \"/r\"; default 200 steps).\n"
     "  -picture             Have kelvane save its final picture (its \"/p\").\n"
     "  -o <out_name>        kelvane's output name, without extension (default:\n"
     "                       dst_base); or, with an extension that a GDAL raster\n"
@@ -361,6 +366,16 @@ ParseOutcome parse_options(const std::vector<std::string>& args, KelprepOptions*
       o.switches.spline_border = true;
     } else if (a == "-allow_violations") {
       o.switches.allow_violations = true;
+    } else if (a == "-relax") {
+      o.switches.relax_steps = default_relax_steps;
+      const bool count_follows =
+          cursor.next < args.size() && !args[cursor.next].empty() &&
+          args[cursor.next].find_first_not_of("0123456789") == std::string::npos;
+      if (count_follows) ok = cursor.integers(a, {&o.switches.relax_steps});
+      if (ok && (o.switches.relax_steps < 1 || o.switches.relax_steps > max_relax_steps)) {
+        *error = "option -relax: the steps must be from 1 to " + std::to_string(max_relax_steps);
+        ok = false;
+      }
     } else if (a == "-picture") {
       o.switches.save_picture = true;
     } else if (a == "-o") {

@@ -425,7 +425,7 @@ class WritingDirectory {
       }
       *error = unit.adopt(name, entry.path().string());
       if (!error->empty()) return false;
-      names.push_back(name);
+      names.push_back(entry.path().filename().string());
     }
     if (ec) {
       *error = "could not write '" + (beside_ / name_).string() + "': " + ec.message();
@@ -433,8 +433,11 @@ class WritingDirectory {
     }
     *error = unit.commit();
     if (!error->empty()) return false;
-    for (const std::string& old : earlier)
-      if (std::find(names.begin(), names.end(), old) == names.end()) unlink(old.c_str());
+    // earlier lies in the same directory: its files are told by their names.
+    for (const std::string& old : earlier) {
+      const std::string file = std::filesystem::path(old).filename().string();
+      if (std::find(names.begin(), names.end(), file) == names.end()) unlink(old.c_str());
+    }
     return true;
   }
 

@@ -6,6 +6,7 @@ error).
         in out lat lon dlat dlon nlat nlon flex [switches]
 """
 
+import contextlib
 import os
 import signal
 import sys
@@ -82,6 +83,9 @@ class _Ended(BaseException):
 
 
 def _on_ending_signal(signum, frame):
+    # The run's clean-up is not cut short by a second signal.
+    for sig in ENDING_SIGNALS:
+        signal.signal(sig, signal.SIG_IGN)
     raise _Ended(signum)
 
 
@@ -121,7 +125,8 @@ def main(argv=None):
         return _run(scheduler, block, args)
     except (_Ended, KeyboardInterrupt) as e:
         signum = e.signum if isinstance(e, _Ended) else signal.SIGINT
-        sys.stdout.flush()
+        with contextlib.suppress(Exception):
+            sys.stdout.flush()
         if not on_main_thread:
             raise
         signal.signal(signum, signal.SIG_DFL)

@@ -171,6 +171,13 @@ def _refuse_claim(output, written, error, kind):
         "created.", f"could not create '{written}': {error}")
 
 
+def _is_directory(name):
+    try:
+        return stat.S_ISDIR(os.lstat(name).st_mode)
+    except OSError:
+        return False
+
+
 def file_identities(names):
     """(device, inode) of each file of names that can be seen here."""
     ids = set()
@@ -223,9 +230,8 @@ class Outputs:
 
     @staticmethod
     def _claim(output):
-        with contextlib.suppress(OSError):
-            if stat.S_ISDIR(os.lstat(output.name).st_mode):
-                _refuse_claim(output, output.temporary, os.strerror(21), OSError)  # EISDIR
+        if _is_directory(output.name):
+            _refuse_claim(output, output.temporary, os.strerror(21), OSError)  # EISDIR
         try:
             output.fd = _claim(output.temporary)
         except (_Busy, _NotLocked) as e:
@@ -293,9 +299,8 @@ class Outputs:
             except OSError as e:
                 raise failures.failure(failures.OUTPUT, f"Could not write to '{output.name}'.",
                                        f"{output.name}: {e.strerror}") from None
-            with contextlib.suppress(OSError):
-                if stat.S_ISDIR(os.lstat(output.name).st_mode):
-                    raise self._not_placed(output, os.strerror(21))
+            if _is_directory(output.name):
+                raise self._not_placed(output, os.strerror(21))  # EISDIR
         with _signals_held():
             placed = []
             try:

@@ -110,20 +110,20 @@ def write_at(target, offset, data):
                                f"could not open '{target.path}': {e.strerror}") from None
     try:
         st = os.fstat(fd)
-        if not stat.S_ISREG(st.st_mode) or st.st_ino != target.inode:
-            raise failures.failure(
-                failures.OUTPUT, f"Could not write to '{target.name}'",
-                f"'{target.path}' is no longer the file this run claimed")
-        while view:
+        claimed = stat.S_ISREG(st.st_mode) and st.st_ino == target.inode
+        while claimed and view:
             n = os.pwrite(fd, view, offset)
             if n <= 0:
-                raise OSError(28, os.strerror(28))
+                raise OSError(28, os.strerror(28))  # ENOSPC
             view, offset = view[n:], offset + n
     except OSError as e:
         raise failures.failure(failures.OUTPUT, f"Could not write to '{target.name}'",
                                f"could not write '{target.path}': {e.strerror}") from None
     finally:
         os.close(fd)
+    if not claimed:
+        raise failures.failure(failures.OUTPUT, f"Could not write to '{target.name}'",
+                               f"'{target.path}' is no longer the file this run claimed")
 
 
 def combine_and_write(source, spec, first, end, longitude, latitude, grid_file, image_file):

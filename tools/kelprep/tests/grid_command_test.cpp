@@ -169,9 +169,9 @@ TEST(KelvaneArguments, PositionalsThenSwitches) {
             (std::vector<std::string>{"kelvane", "in", "out", "50.25", "-5.5", "0.1", "0.2", "11",
                                       "21", "0.5"}));
   const std::vector<std::string> all =
-      kelvane_arguments("in", "out", g, 1.0f, {true, true, true, true});
+      kelvane_arguments("in", "out", g, 1.0f, {true, true, true, true, 300});
   EXPECT_EQ(std::vector<std::string>(all.begin() + 9, all.end()),
-            (std::vector<std::string>{"1", "/b", "/v", "OFF", "/p", "/g"}));
+            (std::vector<std::string>{"1", "/b", "/v", "OFF", "/p", "/g", "/r", "300"}));
 }
 
 TEST(KelvaneArguments, AbsoluteNamesBecomeRelative) {

@@ -342,6 +342,9 @@ const UsageCase usage_cases[] = {
     {"ZeroFactor",
      {"-a", "e", "-z_multiply", "0", "in.gpkg", "out"},
      "option -z_multiply: the factor must not be 0"},
+    {"ZeroRelaxSteps",
+     {"-a", "e", "-relax", "0", "in.gpkg", "out"},
+     "option -relax: the steps must be from 1 to 100000"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelprepUsage, testing::ValuesIn(usage_cases),
@@ -371,6 +374,7 @@ TEST(KelprepHelp, DocumentsEveryOption) {
                              "-flex <value>",
                              "-border",
                              "-allow_violations",
+                             "-relax [<steps>]",
                              "-picture",
                              "-o <out_name>",
                              "-of <format>",
