@@ -60,4 +60,10 @@ class Error : public std::runtime_error {
   std::string note_;
 };
 
+// The failure of a run for which the system has not enough memory (every
+// std::bad_alloc inside the library comes out as this Error).
+inline Error out_of_memory() {
+  return Error::framed(ErrorKind::resources, "Not enough memory to make the grid.");
+}
+
 }  // namespace kelvane

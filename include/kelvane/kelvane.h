@@ -17,16 +17,20 @@
 // Failures. Every failure is a kelvane::Error (kelvane/error.h): its kind()
 // and, as text(), the message the program prints for the same failure (what()
 // is the same without the line feeds around it). Settings with which no grid
-// can be made are ErrorKind::settings; a run stopped by its progress function
-// is ErrorKind::cancelled.
+// can be made are ErrorKind::settings (a flexibility outside 0 to 1 among
+// them, of which the program only warns); memory the system refuses is
+// ErrorKind::resources, out_of_memory(); a run stopped by its progress
+// function is ErrorKind::cancelled.
 //
 // Memory. A run computes in memory when its two passes (16 bytes per node)
 // fit the memory budget (GridSpec::memory_budget; by default the variable
 // KELVANE_MEMORY_BUDGET in bytes, else half of the machine's memory).
 // Otherwise the passes go through two work files in a private directory that
-// the run makes (under GridSpec::work_directory, else $TMPDIR, else /tmp) and
-// always removes, however it ends. The result itself, 5 bytes per node, is in
-// memory on both roads, and both give the same bytes.
+// the run makes (under GridSpec::work_directory, else $TMPDIR, else /tmp);
+// the files and the directory are unlinked as soon as the files are open, so
+// that no ending of the process, a signal included, leaves them behind. The
+// result itself, 5 bytes per node, is in memory on both roads, and both give
+// the same bytes.
 //
 // A data set read from files is loaded whole and checked as it is read; one
 // whose files disagree is refused with the loader's message. (The program
@@ -35,8 +39,11 @@
 //
 // Threads. Any number of threads may call these functions at once, each with
 // its own arguments; one Gridding may be shared by threads. A run uses
-// GridSpec::threads worker threads of its own, and calls its progress
-// function on the thread that called it.
+// GridSpec::threads worker threads of its own, held at the machine's cores
+// (GridResult::threads and Gridding::threads() tell the count used), and
+// calls its progress function on the thread that called it. The workers are
+// kept for the next run; a run beside another starts workers of its own,
+// which end with it.
 #pragma once
 
 #include <array>
@@ -157,7 +164,7 @@ struct GridSpec {
   // geotransform puts them; false steps them as the program does without /g
   // (see drift_warnings).
   bool exact_positions = true;
-  int threads = 0;             // worker threads; 0: the machine's cores
+  int threads = 0;             // worker threads, at most the cores; 0: the machine's cores
   uint64_t memory_budget = 0;  // bytes the passes may take in memory; 0: the default
   std::string work_directory;  // where the private work directory goes; "": the default
   // Steps of the relaxation that removes the passes' streaks while every node
@@ -216,9 +223,9 @@ struct GridResult {
   int32_t cols = 0;
   std::vector<float> values;         // rows x cols, row 0 first: the bytes of <out>.d32
   std::vector<uint8_t> image;        // the 8-bit image over the contour values' range (temp.dat)
-  int32_t longitude_violations = 0;  // nodes outside their isopleth limits, per pass
-  int32_t latitude_violations = 0;
-  int32_t nodes_without_value = 0;  // nodes that neither pass gave a value
+  int64_t longitude_violations = 0;  // nodes outside their isopleth limits, per pass
+  int64_t latitude_violations = 0;
+  int64_t nodes_without_value = 0;  // nodes that neither pass gave a value
   float max_z = nodata;             // the grid's range; nodata when no node has a value
   float min_z = nodata;
   float data_max_z = 0.0f;  // the contour values' range, the scale of the image
@@ -227,6 +234,10 @@ struct GridResult {
   // west - dlon / 2, dlon, 0, north + dlat / 2, 0, -dlat.
   std::array<double, 6> geotransform{};
   bool used_work_files = false;  // the passes did not fit the memory budget
+  // The worker threads the run used: GridSpec::threads, held at the
+  // machine's cores (more threads than the machine runs at once only cost
+  // memory); a count lower than the one asked for is the note of the hold.
+  int threads = 0;
 };
 
 // Grids the contour set: the spline border's edges (with spec.border), the
@@ -282,7 +293,7 @@ struct LineEnds {
 // What the combination of a block of rows found; add_rows puts blocks
 // together in row order.
 struct CombinedRows {
-  int32_t nodes_without_value = 0;
+  int64_t nodes_without_value = 0;
   float max_z = nodata;  // nodata when no node of the rows has a value
   float min_z = nodata;
 };
@@ -298,6 +309,7 @@ class Gridding {
   Gridding& operator=(Gridding&&) noexcept;
 
   const GridSpec& spec() const;
+  int threads() const;       // the worker threads of its runs, as GridResult::threads
   float data_max_z() const;  // the contour values' range
   float data_min_z() const;
 
@@ -315,12 +327,12 @@ class Gridding {
   // out[r * (end - first) + (i - first)] is the node of row r on line i.
   // border: longitude_border() (ignored without spec.border). Returns the
   // isopleth violations of the lines.
-  int32_t longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+  int64_t longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                           PassSample* out, const Progress& progress = {}) const;
   // Latitude lines first .. end - 1 into out, (end - first) x cols samples:
   // out[(j - first) * cols + c] is the node of column c on line j.
   // border: latitude_border().
-  int32_t latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+  int64_t latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                          PassSample* out, const Progress& progress = {}) const;
   // Rows first .. end - 1 of the grid from both passes' samples of those
   // rows ((end - first) x cols each, in row order) into values and image
@@ -377,8 +389,8 @@ std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, in
 std::string no_value_warning(float max_z, float min_z);
 // The warning block the program prints after a run with isopleth violations
 // or nodes without value; "" when all three counts are 0.
-std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
-                       int32_t nodes_without_value);
+std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
+                       int64_t nodes_without_value);
 
 // ---------------------------------------------------------------------------
 // Raster formats for the grid

@@ -126,11 +126,13 @@ class GridResult:
                            lower-right order (-a_ullr, outputBounds of
                            gdal.Translate): (west, north, east, south)
     used_work_files        True when the passes went through work files
+    threads                the worker threads the run used: the threads asked
+                           for, held at the machine's cores
     """
 
     __slots__ = ("values", "image", "nodata", "rows", "cols", "longitude_violations",
                  "latitude_violations", "nodes_without_value", "max_z", "min_z", "data_max_z",
-                 "data_min_z", "geotransform", "bounds", "used_work_files")
+                 "data_min_z", "geotransform", "bounds", "used_work_files", "threads")
 
     def __init__(self, fields):
         self.nodata = NODATA
@@ -260,7 +262,7 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                      geotransform puts them (the program's /g); False steps
                      them as the program does without /g, and warns
                      (KelvaneWarning) when they drift
-    threads          worker threads (default: the machine's cores)
+    threads          worker threads (default and at most: the machine's cores)
     max_crossings    crossings of one grid line with the contours at which the
                      run stops with RuntimeError "Too many hits" (the
                      program's limit is 5000); None or 0: no limit
@@ -437,6 +439,12 @@ class Gridding:
     @property
     def data_min_z(self):
         return self._g.data_min_z
+
+    @property
+    def threads(self):
+        """The worker threads of its runs: those asked for, held at the
+        machine's cores."""
+        return self._g.threads
 
     def run(self, progress=None):
         fields = self._g.run(_progress(progress))

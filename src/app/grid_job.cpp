@@ -80,26 +80,16 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const RunPl
 
   // The passes' samples: in memory when the plan says they fit, which was
   // decided before the files were claimed; otherwise the claimed work files.
-  std::unique_ptr<MemoryPasses> memory;
-  std::unique_ptr<PassStore> longitude_file, latitude_file;
-  PassStore* longitude = nullptr;
-  PassStore* latitude = nullptr;
-  if (plan.passes_in_memory) {
-    memory = std::make_unique<MemoryPasses>(s);
-    longitude = &memory->longitude();
-    latitude = &memory->latitude();
-  } else {
-    longitude_file = std::make_unique<PassWorkFile>(run_files.name(RunFile::longitude_work),
-                                                    run_files.descriptor(RunFile::longitude_work));
-    latitude_file = std::make_unique<PassWorkFile>(run_files.name(RunFile::latitude_work),
-                                                   run_files.descriptor(RunFile::latitude_work));
-    longitude = longitude_file.get();
-    latitude = latitude_file.get();
-  }
+  const auto work_file = [&](RunFile f) {
+    return PassStores::WorkFile{run_files.name(f), run_files.descriptor(f)};
+  };
+  PassStores stores = plan.passes_in_memory ? PassStores(s)
+                                            : PassStores(work_file(RunFile::longitude_work),
+                                                         work_file(RunFile::latitude_work));
   BorderFile border;
   if (options.spline_border) border.file = run_files.open_for_writing(RunFile::border);
   run.outputs.emplace(run_files, options);
-  EngineOutputs out{*longitude, *latitude, *run.outputs, border};
+  EngineOutputs out{stores.longitude(), stores.latitude(), *run.outputs, border};
   run.counts = run_engine(st, out);
 }
 

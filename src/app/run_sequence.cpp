@@ -189,8 +189,7 @@ int run_main(int argc, char** argv) {
   } catch (const Error& error) {
     return report_failure(with_limit_hint(error), display);
   } catch (const std::bad_alloc&) {
-    return report_failure(
-        Error::framed(ErrorKind::resources, "Not enough memory to make the grid."), display);
+    return report_failure(out_of_memory(), display);
   } catch (const std::exception& e) {
     Error error = Error::framed(ErrorKind::resources, "The run could not go on.");
     error.set_note(e.what());

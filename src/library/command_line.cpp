@@ -201,7 +201,7 @@ std::vector<std::string> argument_warnings(const std::vector<std::string>& args,
       warnings.push_back(quoted + " has characters after its number ('" + shown_word(end, true) +
                          "'); they are passed over");
   }
-  if (std::isfinite(s.flex) && (s.flex < 0.0f || s.flex > 1.0f))
+  if (flexibility_outside_range(s.flex))
     warnings.push_back("the flex argument '" + shown_word(args[8], true) + "' lies outside 0 to 1");
   // Positions that cannot tell the lines apart.
   const struct {

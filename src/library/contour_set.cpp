@@ -8,6 +8,7 @@
 #include "input/dataset_writer.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/kelvane.h"
+#include "library/library_errors.h"
 
 namespace kelvane {
 
@@ -25,23 +26,7 @@ LineBox box_of(const LatLon* points, size_t count) {
   return b;
 }
 
-}  // namespace
-
-void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
-  add_line(value, points, count, box_of(points, count));
-}
-
-void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {
-  for (size_t k = 0; k < count; ++k)
-    if (!std::isfinite(points[k].lat) || !std::isfinite(points[k].lon))
-      throw Error(ErrorKind::data_set,
-                  "Contour line " + std::to_string(lines_.size()) +
-                      " has a point whose coordinates are not finite numbers.\n");
-  lines_.push_back({value, box, points_.size(), count});
-  points_.insert(points_.end(), points, points + count);
-}
-
-ContourSet read_contour_set(const std::string& base) {
+ContourSet read_set(const std::string& base) {
   ContourFileSet files;
   open_contour_files(base, files);
   ContourData data;
@@ -61,28 +46,7 @@ ContourSet read_contour_set(const std::string& base) {
   return set;
 }
 
-std::string base_name_problem(const std::string& name, const std::string& what,
-                              const std::string& example_stem) {
-  if (name.empty())
-    return what + " is empty; give a base name for the files, such as '" + example_stem + "'";
-  const std::filesystem::path path(name);
-  const std::string last = path.filename().string();
-  std::error_code ec;
-  if (!last.empty() && last != "." && last != ".." && !std::filesystem::is_directory(path, ec))
-    return "";
-  std::string example;
-  if (name == ".")
-    example = example_stem;
-  else if (name.back() == '/')
-    example = name + example_stem;
-  else
-    example = name + "/" + example_stem;
-  return what + " '" + name +
-         "' names a directory, not files: give a base name for the files in it, such as '" +
-         example + "'";
-}
-
-void write_contour_set(const std::string& base, const ContourSet& contours) {
+void write_set(const std::string& base, const ContourSet& contours) {
   if (const std::string problem = base_name_problem(base, "The data set name", "contours");
       !problem.empty())
     throw Error::framed(ErrorKind::settings, problem + ".");
@@ -106,9 +70,63 @@ void write_contour_set(const std::string& base, const ContourSet& contours) {
   if (!write_contour_data_set(base, lines, &error)) throw Error(ErrorKind::output, error + "\n");
 }
 
+}  // namespace
+
+std::string base_name_problem(const std::string& name, const std::string& what,
+                              const std::string& example_stem) {
+  if (name.empty())
+    return what + " is empty; give a base name for the files, such as '" + example_stem + "'";
+  const std::filesystem::path path(name);
+  const std::string last = path.filename().string();
+  std::error_code ec;
+  if (!last.empty() && last != "." && last != ".." && !std::filesystem::is_directory(path, ec))
+    return "";
+  std::string example;
+  if (name == ".")
+    example = example_stem;
+  else if (name.back() == '/')
+    example = name + example_stem;
+  else
+    example = name + "/" + example_stem;
+  return what + " '" + name +
+         "' names a directory, not files: give a base name for the files in it, such as '" +
+         example + "'";
+}
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
+  add_line(value, points, count, box_of(points, count));
+}
+
+void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {
+  for (size_t k = 0; k < count; ++k)
+    if (!std::isfinite(points[k].lat) || !std::isfinite(points[k].lon))
+      throw Error(ErrorKind::data_set,
+                  "Contour line " + std::to_string(lines_.size()) +
+                      " has a point whose coordinates are not finite numbers.\n");
+  as_library_error([&] {
+    // The set is unchanged when there is no memory for the line.
+    const size_t first = points_.size();
+    points_.insert(points_.end(), points, points + count);
+    try {
+      lines_.push_back({value, box, first, count});
+    } catch (...) {
+      points_.resize(first);
+      throw;
+    }
+  });
+}
+
+ContourSet read_contour_set(const std::string& base) {
+  return as_library_error([&] { return read_set(base); });
+}
+
+void write_contour_set(const std::string& base, const ContourSet& contours) {
+  as_library_error([&] { write_set(base, contours); });
+}
+
 bool write_contour_lines(const std::string& base, const std::vector<ContourLine>& lines,
                          std::string* error) {
-  return write_contour_data_set(base, lines, error);
+  return as_library_error([&] { return write_contour_data_set(base, lines, error); });
 }
 
 }  // namespace kelvane

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "interp/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
+#include "library/library_errors.h"
 #include "library/settings_refusal.h"
 #include "library/work_directory.h"
 #include "pipeline/border.h"
@@ -46,28 +48,21 @@ namespace {
   throw Error::framed(ErrorKind::settings, problem);
 }
 
-// The text of a number that is not finite, as a refusal shows it.
+// A number as a refusal shows it: "nan", "inf", "-inf", or its shortest
+// decimal form.
 std::string number_text(float v) {
-  if (std::isfinite(v)) return "";
-  return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
 }
 
 // The grid's settings from the description, refused as the program refuses
-// them.
+// them; a flexibility outside 0 to 1, of which the program only warns, is
+// refused as well.
 GridSettings settings_of(const GridSpec& spec) {
-  GridSettings s;
-  s.upper_left_lat = spec.north;
-  s.upper_left_lon = spec.west;
-  s.dlat = spec.dlat;
-  s.dlon = spec.dlon;
-  s.nlat = spec.rows;
-  s.nlon = spec.cols;
-  s.flex = spec.flex;
-  s.lower_right_lat =
-      float(double(s.upper_left_lat) - double(int64_t(s.nlat) - 1) * double(s.dlat));
-  s.lower_right_lon =
-      float(double(int64_t(s.nlon) - 1) * double(s.dlon) + double(s.upper_left_lon));
-
+  const GridSettings s = make_grid_settings(spec.north, spec.west, spec.dlat, spec.dlon, spec.rows,
+                                            spec.cols, spec.flex);
   const std::string problem = settings_problem(s,
                                                {{{"north", number_text(spec.north)},
                                                  {"west", number_text(spec.west)},
@@ -76,6 +71,7 @@ GridSettings settings_of(const GridSpec& spec) {
                                                  {"flex", number_text(spec.flex)}}},
                                                spec.coordinates == Coordinates::planar);
   if (!problem.empty()) refuse(problem);
+  if (flexibility_outside_range(s.flex)) refuse(flexibility_problem(number_text(s.flex)));
   return s;
 }
 
@@ -122,6 +118,8 @@ RunPlan plan_of(const GridSettings& s, const GridSpec& spec) {
   request.memory_budget =
       spec.memory_budget > 0 ? spec.memory_budget : memory_budget_from_environment();
   request.buffer_within_budget = true;
+  request.private_work_directory = true;
+  request.work_directory = spec.work_directory;
   return plan_run(s, request);
 }
 
@@ -235,19 +233,6 @@ void check_range(const char* what, int64_t first, int64_t end, int64_t lines) {
            " are not a range of the grid's " + std::to_string(lines) + " " + what + ".");
 }
 
-// The stop of a run whose progress function asked for it: the pipeline's own
-// stop (an Error without text) carries the library's message.
-template <typename F>
-auto with_cancel_message(F&& f) {
-  try {
-    return f();
-  } catch (const Error& e) {
-    if (e.kind() == ErrorKind::cancelled && e.text().empty())
-      throw Error::framed(ErrorKind::cancelled, "The run was stopped by its progress function.");
-    throw;
-  }
-}
-
 }  // namespace
 
 void add_rows(CombinedRows& total, const CombinedRows& next) {
@@ -277,26 +262,32 @@ struct Gridding::Impl {
   }
 };
 
-Gridding::Gridding(const ContourSet& contours, const GridSpec& spec)
-    : impl_(std::make_unique<Impl>()) {
-  Impl& g = *impl_;
-  g.spec = spec;
-  g.s = settings_of(spec);
-  if (spec.max_crossings < 0)
-    refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
-           "; it is a count, or 0 for none.");
-  g.options.attribute_step = scan_values(contours, g.s);
-  g.options.spline_border = spec.border ? 1 : 0;
-  g.options.IsoV = spec.clamp ? 1 : 0;
-  g.options.exact_positions = spec.exact_positions;
-  g.options.relax_iterations = std::max(spec.relax_iterations, 0);
-  g.options.max_crossings = spec.max_crossings;
-  g.options.planar = spec.coordinates == Coordinates::planar;
-  g.plan = plan_of(g.s, spec);
-  ContourData data = data_of(contours);
-  if (g.options.relax_iterations > 0)
-    g.median_segment = median_segment_in_spacings(data, g.s, g.options.planar);
-  g.index = build_contour_index(std::move(data), g.plan.threads);
+Gridding::Gridding(const ContourSet& contours, const GridSpec& spec) {
+  impl_ = as_library_error([&] {
+    auto impl = std::make_unique<Impl>();
+    Impl& g = *impl;
+    g.spec = spec;
+    g.s = settings_of(spec);
+    if (spec.max_crossings < 0)
+      refuse("The limit of crossings per grid line is " + std::to_string(spec.max_crossings) +
+             "; it is a count, or 0 for none.");
+    if (spec.relax_iterations < 0)
+      refuse("The relaxation's steps are " + std::to_string(spec.relax_iterations) +
+             "; they are a count, or 0 for none.");
+    g.options.attribute_step = scan_values(contours, g.s);
+    g.options.spline_border = spec.border ? 1 : 0;
+    g.options.IsoV = spec.clamp ? 1 : 0;
+    g.options.exact_positions = spec.exact_positions;
+    g.options.max_crossings = spec.max_crossings;
+    g.options.relax_iterations = spec.relax_iterations;
+    g.options.planar = spec.coordinates == Coordinates::planar;
+    g.plan = plan_of(g.s, spec);
+    ContourData data = data_of(contours);
+    if (g.options.relax_iterations > 0)
+      g.median_segment = median_segment_in_spacings(data, g.s, g.options.planar);
+    g.index = build_contour_index(std::move(data), g.plan.threads);
+    return impl;
+  });
 }
 
 Gridding::~Gridding() = default;
@@ -306,6 +297,9 @@ Gridding& Gridding::operator=(Gridding&&) noexcept = default;
 const GridSpec& Gridding::spec() const {
   return impl_->spec;
 }
+int Gridding::threads() const {
+  return impl_->plan.threads;
+}
 float Gridding::data_max_z() const {
   return impl_->s.max_z;
 }
@@ -314,7 +308,7 @@ float Gridding::data_min_z() const {
 }
 
 GridResult Gridding::run(const Progress& progress) const {
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     const Impl& g = *impl_;
     const GridSettings& s = g.s;
     const size_t nodes = size_t(s.nlat) * size_t(s.nlon);
@@ -336,21 +330,20 @@ GridResult Gridding::run(const Progress& progress) const {
     // private directory, in chunks of the columns the budget holds.
     const RunPlan& plan = g.plan;
     result.used_work_files = !plan.passes_in_memory;
-    std::unique_ptr<MemoryPasses> memory;
+    result.threads = plan.threads;
     std::unique_ptr<WorkDirectory> work;
-    std::unique_ptr<PassStore> longitude_file, latitude_file;
-    PassStore* longitude = nullptr;
-    PassStore* latitude = nullptr;
+    std::unique_ptr<PassStores> stores;
     if (plan.passes_in_memory) {
-      memory = std::make_unique<MemoryPasses>(s);
-      longitude = &memory->longitude();
-      latitude = &memory->latitude();
+      stores = std::make_unique<PassStores>(s);
     } else {
-      work = std::make_unique<WorkDirectory>(g.spec.work_directory);
-      longitude_file = std::make_unique<PassWorkFile>(work->file(longitude_work_file));
-      latitude_file = std::make_unique<PassWorkFile>(work->file(latitude_work_file));
-      longitude = longitude_file.get();
-      latitude = latitude_file.get();
+      // Unlinked as soon as they are open: no ending of the process leaves them.
+      work = std::make_unique<WorkDirectory>(plan.work_directory);
+      const int longitude_fd = work->open_unlinked(longitude_work_file);
+      const int latitude_fd = work->open_unlinked(latitude_work_file);
+      work->remove();
+      stores = std::make_unique<PassStores>(
+          PassStores::WorkFile{work->file(longitude_work_file), longitude_fd},
+          PassStores::WorkFile{work->file(latitude_work_file), latitude_fd});
     }
 
     ProgressReport report(progress, true);
@@ -358,7 +351,7 @@ GridResult Gridding::run(const Progress& progress) const {
     g.start(st, report, plan.node_buffer_nodes);
     BorderFile border{nullptr, {}};
     GridMemory out(result.values.data(), result.image.data());
-    EngineOutputs outputs{*longitude, *latitude, out, border};
+    EngineOutputs outputs{stores->longitude(), stores->latitude(), out, border};
     const GridCounts counts = run_engine(st, outputs);
     result.longitude_violations = counts.longitude_violations;
     result.latitude_violations = counts.latitude_violations;
@@ -372,52 +365,56 @@ GridResult Gridding::run(const Progress& progress) const {
 
 std::vector<LineEnds> Gridding::longitude_border() const {
   if (!impl_->spec.border) return {};
-  ProgressReport report({}, false);
-  PipelineState st;
-  impl_->start(st, report, 1);
-  BorderFile border{nullptr, {}};
-  return ends_of(border_latitude_edges(st, border));
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    impl_->start(st, report, 1);
+    BorderFile border{nullptr, {}};
+    return ends_of(border_latitude_edges(st, border));
+  });
 }
 
 std::vector<LineEnds> Gridding::latitude_border() const {
   if (!impl_->spec.border) return {};
-  ProgressReport report({}, false);
-  PipelineState st;
-  impl_->start(st, report, 1);
-  BorderFile border{nullptr, {}};
-  return ends_of(border_longitude_edges(st, border));
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    impl_->start(st, report, 1);
+    BorderFile border{nullptr, {}};
+    return ends_of(border_longitude_edges(st, border));
+  });
 }
 
-int32_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+int64_t Gridding::longitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                                   PassSample* out, const Progress& progress) const {
   const Impl& g = *impl_;
   check_range("longitude lines", first, end, g.s.nlon);
   g.check_border(border, g.s.nlon, "longitude lines");
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     ProgressReport report(progress, false);
     PipelineState st;
     g.start(
         st, report,
         std::clamp(size_t(g.s.nlat) * size_t(end - first), size_t(1), default_node_buffer_nodes));
     SampleArray store(out);
-    const int32_t violations =
+    const int64_t violations =
         longitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
     report.end();
     return violations;
   });
 }
 
-int32_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
+int64_t Gridding::latitude_lines(int64_t first, int64_t end, const std::vector<LineEnds>& border,
                                  PassSample* out, const Progress& progress) const {
   const Impl& g = *impl_;
   check_range("latitude lines", first, end, g.s.nlat);
   g.check_border(border, g.s.nlat, "latitude lines");
-  return with_cancel_message([&] {
+  return as_library_error([&] {
     ProgressReport report(progress, false);
     PipelineState st;
     g.start(st, report, 1);
     SampleArray store(out);
-    const int32_t violations =
+    const int64_t violations =
         latitude_pass(st, g.spec.border ? table_of(border) : BorderTable{}, {first, end}, store);
     report.end();
     return violations;
@@ -429,14 +426,16 @@ CombinedRows Gridding::combine_rows(int64_t first, int64_t end, const PassSample
                                     uint8_t* image) const {
   const Impl& g = *impl_;
   check_range("rows", first, end, g.s.nlat);
-  ProgressReport report({}, false);
-  PipelineState st;
-  g.start(st, report, 1);
-  const size_t nodes = size_t(end - first) * size_t(g.s.nlon);
-  SampleArray a(longitude, nodes), b(latitude, nodes);
-  GridMemory out(values, image);
-  const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
-  return {c.coincided, c.max_z, c.min_z};
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    g.start(st, report, 1);
+    const size_t nodes = size_t(end - first) * size_t(g.s.nlon);
+    SampleArray a(longitude, nodes), b(latitude, nodes);
+    GridMemory out(values, image);
+    const CombinedGrid c = kelvane::combine_rows(st, {first, end}, a, b, out);
+    return CombinedRows{c.coincided, c.max_z, c.min_z};
+  });
 }
 
 int64_t Gridding::relax_halo() const {
@@ -458,22 +457,24 @@ CombinedRows Gridding::relax_rows(int64_t window_first, int64_t window_end, cons
            std::to_string(window_end) + ".");
   g.check_border(longitude_border, g.s.nlon, "longitude lines");
   g.check_border(latitude_border, g.s.nlat, "latitude lines");
-  ProgressReport report({}, false);
-  PipelineState st;
-  g.start(st, report, 1);
-  const BorderTable lon = g.spec.border ? table_of(longitude_border) : BorderTable{};
-  const BorderTable lat = g.spec.border ? table_of(latitude_border) : BorderTable{};
-  std::vector<float> relaxed =
-      g.options.relax_iterations > 0
-          ? relax_grid_rows(st, {window_first, window_end}, lon, lat, combined, st.median_segment,
-                            g.options.relax_iterations)
-          : std::vector<float>(combined,
-                               combined + size_t(window_end - window_first) * size_t(g.s.nlon));
-  GridMemory out(values, image);
-  const size_t cols = size_t(g.s.nlon);
-  const CombinedGrid c = write_grid_values(st, relaxed.data() + size_t(first - window_first) * cols,
-                                           size_t(end - first) * cols, out);
-  return {0, c.max_z, c.min_z};
+  return as_library_error([&] {
+    ProgressReport report({}, false);
+    PipelineState st;
+    g.start(st, report, 1);
+    const BorderTable lon = g.spec.border ? table_of(longitude_border) : BorderTable{};
+    const BorderTable lat = g.spec.border ? table_of(latitude_border) : BorderTable{};
+    std::vector<float> relaxed =
+        g.options.relax_iterations > 0
+            ? relax_grid_rows(st, {window_first, window_end}, lon, lat, combined, st.median_segment,
+                              g.options.relax_iterations)
+            : std::vector<float>(combined,
+                                 combined + size_t(window_end - window_first) * size_t(g.s.nlon));
+    GridMemory out(values, image);
+    const size_t cols = size_t(g.s.nlon);
+    const CombinedGrid c = write_grid_values(
+        st, relaxed.data() + size_t(first - window_first) * cols, size_t(end - first) * cols, out);
+    return CombinedRows{0, c.max_z, c.min_z};
+  });
 }
 
 GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress& progress) {
@@ -482,14 +483,16 @@ GridResult grid(const ContourSet& contours, const GridSpec& spec, const Progress
 
 std::string grid_label(const GridSpec& spec, const std::string& input_name,
                        const std::string& output_name, float max_z, float min_z) {
-  GridOptions options;
-  options.input_name = input_name;
-  options.output_name = output_name;
-  return grid_label_text(settings_of(spec), options, max_z, min_z);
+  return as_library_error([&] {
+    GridOptions options;
+    options.input_name = input_name;
+    options.output_name = output_name;
+    return grid_label_text(settings_of(spec), options, max_z, min_z);
+  });
 }
 
 std::string image_label(const GridSpec& spec) {
-  return image_label_text(settings_of(spec));
+  return as_library_error([&] { return image_label_text(settings_of(spec)); });
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
@@ -497,15 +500,20 @@ std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name) {
 }
 
 std::string vrt_sidecar(const GridSpec& spec, const std::string& output_name, int decimals) {
-  // The grid lies beside its .vrt, which names it by its last component.
-  const size_t slash = output_name.find_last_of('/');
-  const std::string file = slash == std::string::npos ? output_name : output_name.substr(slash + 1);
-  return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
+  return as_library_error([&] {
+    // The grid lies beside its .vrt, which names it by its last component.
+    const size_t slash = output_name.find_last_of('/');
+    const std::string file =
+        slash == std::string::npos ? output_name : output_name.substr(slash + 1);
+    return vrt_sidecar_text(settings_of(spec), file + ".d32", decimals);
+  });
 }
 
-std::string run_report(int32_t longitude_violations, int32_t latitude_violations,
-                       int32_t nodes_without_value) {
-  return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
+std::string run_report(int64_t longitude_violations, int64_t latitude_violations,
+                       int64_t nodes_without_value) {
+  return as_library_error([&] {
+    return run_report_text(longitude_violations, latitude_violations, nodes_without_value);
+  });
 }
 
 }  // namespace kelvane

@@ -15,6 +15,14 @@ std::string lines_problem(const GridSettings& s) {
   return "";
 }
 
+bool flexibility_outside_range(float flex) {
+  return std::isfinite(flex) && (flex < 0.0f || flex > 1.0f);
+}
+
+std::string flexibility_problem(const std::string& word) {
+  return "The flex argument '" + word + "' lies outside 0 to 1.";
+}
+
 std::string settings_problem(const GridSettings& s, const SettingsWords& words, bool planar) {
   const float numbers[] = {s.upper_left_lat, s.upper_left_lon, s.dlat, s.dlon, s.flex};
   for (size_t k = 0; k < words.size(); ++k)

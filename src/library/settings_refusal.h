@@ -26,6 +26,11 @@ using SettingsWords = std::array<NumberWord, 5>;
 std::string settings_problem(const GridSettings& s, const SettingsWords& words,
                              bool planar = false);
 
+// A flexibility outside 0 to 1: the program warns of it and goes on, the
+// library refuses it with flexibility_problem, in the same words.
+bool flexibility_outside_range(float flex);
+std::string flexibility_problem(const std::string& word);
+
 // The lines' part of the refusal: fewer than one or more than max_grid_lines
 // lines in a direction, or "".
 std::string lines_problem(const GridSettings& s);

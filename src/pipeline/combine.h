@@ -35,7 +35,7 @@ uint8_t image_byte(float v, float min_z, float range);
 struct CombinedGrid {
   float max_z = MISSING_DATA_VALUE;
   float min_z = MISSING_DATA_VALUE;
-  int32_t coincided = 0;
+  int64_t coincided = 0;
 };
 
 // The range and the coincided count of a run of nodes, in node order: the

@@ -1,6 +1,7 @@
 #include "pipeline/engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,6 +37,12 @@ RunPlan plan_run(const GridSettings& s, const PlanRequest& request) {
     plan.node_buffer_nodes = size_t(std::clamp<uint64_t>(request.memory_budget / sizeof(NodeSample),
                                                          1, default_node_buffer_nodes));
   plan.walk = request.walk;
+  if (!plan.passes_in_memory && request.private_work_directory) {
+    const char* tmp = std::getenv("TMPDIR");
+    plan.work_directory = !request.work_directory.empty() ? request.work_directory
+                          : tmp && *tmp                   ? tmp
+                                                          : "/tmp";
+  }
   return plan;
 }
 
@@ -87,11 +94,16 @@ void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& 
       load_error);
 }
 
-MemoryPasses::MemoryPasses(const GridSettings& s)
+PassStores::PassStores(const GridSettings& s)
     : longitude_samples_(size_t(s.nlat) * size_t(s.nlon)) {
   longitude_ = std::make_unique<PassMemory>(longitude_samples_.data(), longitude_samples_.size());
   latitude_ = std::make_unique<PassMemory>(nullptr, 0);
 }
+
+PassStores::PassStores(WorkFile longitude, WorkFile latitude)
+    : longitude_samples_(0),
+      longitude_(std::make_unique<PassWorkFile>(std::move(longitude.name), longitude.descriptor)),
+      latitude_(std::make_unique<PassWorkFile>(std::move(latitude.name), latitude.descriptor)) {}
 
 GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   const GridSettings& s = st.s;
@@ -126,13 +138,15 @@ GridCounts run_engine(PipelineState& st, EngineOutputs& out) {
   GridSink& combined_sink = relax_iterations > 0 ? static_cast<GridSink&>(held) : out.grid;
   CombinedGrid combined;
   if (combine_as_it_goes) {
+    int32_t latitude_violations = 0;
     combined = latitude_pass_combined(
         st, latitude_border, {0, s.nlat}, out.longitude, combined_sink,
         [&] {
           observer.lap("latitude pass");
           observer.phase(Phase::combining);
         },
-        &counts.latitude_violations);
+        &latitude_violations);
+    counts.latitude_violations = latitude_violations;
   } else {
     counts.latitude_violations = latitude_pass(st, latitude_border, {0, s.nlat}, out.latitude);
     observer.lap("latitude pass");

@@ -42,6 +42,10 @@ struct PlanRequest {
   // library's way); otherwise it is the default.
   bool buffer_within_budget = false;
   bool walk = false;  // search the files for every grid line (the reference)
+  // Work files in a private directory (the library's way) under this
+  // directory ("": $TMPDIR, else /tmp); otherwise the caller's own.
+  bool private_work_directory = false;
+  std::string work_directory;
 };
 
 // How a run computes, decided once, before anything is claimed or computed.
@@ -51,11 +55,15 @@ struct RunPlan {
   bool passes_in_memory = false;  // else through two work files
   size_t node_buffer_nodes = 0;   // 0: default_node_buffer_nodes
   bool walk = false;
+  // Through work files in a private directory: where it is made; "" when
+  // the caller places its work files itself.
+  std::string work_directory;
 };
 
 // The plan for grid s: the threads asked for, held at the machine's cores
 // (more threads than the machine runs at once only cost memory), the passes
-// in memory when their 16 bytes a node fit the budget.
+// in memory when their 16 bytes a node fit the budget, and where a private
+// work directory goes.
 RunPlan plan_run(const GridSettings& s, const PlanRequest& request);
 
 // The node buffer's size for a grid: the requested count (0: the default), at
@@ -64,9 +72,9 @@ size_t node_buffer_nodes(const GridSettings& s, size_t requested);
 
 // What the passes and the combination counted.
 struct GridCounts {
-  int32_t longitude_violations = 0;
-  int32_t latitude_violations = 0;
-  int32_t coincided_extrapolations = 0;  // nodes that neither pass gave a value
+  int64_t longitude_violations = 0;
+  int64_t latitude_violations = 0;
+  int64_t coincided_extrapolations = 0;  // nodes that neither pass gave a value
   float grid_max_z = MISSING_DATA_VALUE;
   float grid_min_z = MISSING_DATA_VALUE;
 };
@@ -92,13 +100,20 @@ struct FileSearch {
 void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& observer,
                   FileSearch& search);
 
-// The passes' samples in memory, for a plan whose passes fit it. The
-// longitude pass writes its store in place (records_in_place), and the
-// latitude pass then combines as it goes, so its samples are never stored:
-// its store holds none.
-class MemoryPasses {
+// The two passes' stores of a plan: in memory, where the longitude pass
+// writes its store in place (records_in_place) and the latitude pass then
+// combines as it goes, so that its samples are never stored (its store holds
+// none); or the two work files whose names and open descriptors the caller
+// gives (the program's claimed files, the library's unlinked ones; the
+// descriptors outlive the stores).
+class PassStores {
  public:
-  explicit MemoryPasses(const GridSettings& s);
+  struct WorkFile {
+    std::string name;
+    int descriptor;
+  };
+  explicit PassStores(const GridSettings& s);
+  PassStores(WorkFile longitude, WorkFile latitude);
   PassStore& longitude() { return *longitude_; }
   PassStore& latitude() { return *latitude_; }
 

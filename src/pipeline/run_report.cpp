@@ -4,10 +4,9 @@
 
 namespace kelvane {
 
-std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
-                            int32_t coincided_extrapolations) {
-  const int64_t total =
-      int64_t(longitude_violations) + latitude_violations + coincided_extrapolations;
+std::string run_report_text(int64_t longitude_violations, int64_t latitude_violations,
+                            int64_t coincided_extrapolations) {
+  const int64_t total = longitude_violations + latitude_violations + coincided_extrapolations;
   std::string t;
   char line[160];
   if (total > 0) t += "\n\nWARNING!\n\n";

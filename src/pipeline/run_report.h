@@ -8,8 +8,8 @@
 namespace kelvane {
 
 // The warning block for the three counters ("" when all are 0).
-std::string run_report_text(int32_t longitude_violations, int32_t latitude_violations,
-                            int32_t coincided_extrapolations);
+std::string run_report_text(int64_t longitude_violations, int64_t latitude_violations,
+                            int64_t coincided_extrapolations);
 
 // The line after it that says the grid was relaxed, and in how many steps;
 // "" for none.

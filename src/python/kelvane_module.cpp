@@ -11,7 +11,9 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <exception>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -219,14 +221,14 @@ py::list texts(const std::vector<std::string>& lines) {
   return l;
 }
 
-// Raises the Python exception of a library failure: the exception that
+// Sets the Python exception of a library failure: the exception that
 // stopped a cancelled run, else the type of its kind (kelvane.SettingsError,
-// a ValueError, for settings that cannot make a grid, ...); the message is
-// the program's, and the attribute `text` the program's output for it, with
-// its line feeds. The one translation of the library's failures.
-[[noreturn]] void raise(const Error& e, PythonProgress* progress) {
-  if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error())
-    throw py::error_already_set();
+// a ValueError, for settings that cannot make a grid; kelvane.ResourcesError,
+// a MemoryError, for memory the system refuses, ...); the message is the
+// program's, and the attribute `text` the program's output for it, with its
+// line feeds. The one translation of the library's failures.
+void set_python_error(const Error& e, PythonProgress* progress) {
+  if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
   const int kind = int(e.kind());
   PyObject* type = kind >= 0 && kind < int(std::size(kind_types)) && kind_types[kind]
                        ? kind_types[kind]
@@ -239,6 +241,10 @@ py::list texts(const std::vector<std::string>& lines) {
   Py_XDECREF(exception);
   Py_XDECREF(text);
   Py_XDECREF(message);
+}
+
+[[noreturn]] void raise(const Error& e, PythonProgress* progress) {
+  set_python_error(e, progress);
   throw py::error_already_set();
 }
 
@@ -310,6 +316,7 @@ py::dict result_dict(GridResult&& r) {
   const auto& g = r.geotransform;
   d["geotransform"] = py::make_tuple(g[0], g[1], g[2], g[3], g[4], g[5]);
   d["used_work_files"] = r.used_work_files;
+  d["threads"] = r.threads;
   return d;
 }
 
@@ -319,7 +326,7 @@ py::tuple rows_tuple(const CombinedRows& c) {
 
 CombinedRows rows_of(const py::tuple& t) {
   if (t.size() != 3) throw py::value_error("a combination's counts are three numbers");
-  return {t[0].cast<int32_t>(), t[1].cast<float>(), t[2].cast<float>()};
+  return {t[0].cast<int64_t>(), t[1].cast<float>(), t[2].cast<float>()};
 }
 
 std::vector<LineEnds> border_of(const py::object& border, size_t lines) {
@@ -385,6 +392,7 @@ class PyGridding {
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
 
+  int threads() const { return gridding_->threads(); }
   float data_max_z() const { return gridding_->data_max_z(); }
   float data_min_z() const { return gridding_->data_min_z(); }
 
@@ -406,7 +414,7 @@ class PyGridding {
     PythonProgress p(std::move(progress));
     const int64_t width = std::max<int64_t>(end - first, 0);
     std::vector<PassSample> out(size_t(spec.rows) * size_t(width));
-    const int32_t violations = without_gil(
+    const int64_t violations = without_gil(
         &p, [&] { return gridding_->longitude_lines(first, end, ends, out.data(), p.function()); });
     return py::make_tuple(samples_array(std::move(out), spec.rows, width), violations);
   }
@@ -417,7 +425,7 @@ class PyGridding {
     PythonProgress p(std::move(progress));
     const int64_t height = std::max<int64_t>(end - first, 0);
     std::vector<PassSample> out(size_t(height) * size_t(spec.cols));
-    const int32_t violations = without_gil(
+    const int64_t violations = without_gil(
         &p, [&] { return gridding_->latitude_lines(first, end, ends, out.data(), p.function()); });
     return py::make_tuple(samples_array(std::move(out), height, spec.cols), violations);
   }
@@ -486,6 +494,17 @@ PYBIND11_MODULE(_kelvane, m) {
   m.attr("__version__") = library_version();
   m.attr("NODATA") = nodata;
   add_error_types(m);
+  // A library failure, or memory that the module's own arrays cannot get,
+  // that reaches the module's edge by another way than raise().
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      set_python_error(out_of_memory(), nullptr);
+    } catch (const Error& e) {
+      set_python_error(e, nullptr);
+    }
+  });
 
   m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
                    float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
@@ -569,7 +588,7 @@ PYBIND11_MODULE(_kelvane, m) {
   m.def("no_value_warning",
         [](float max_z, float min_z) { return text(no_value_warning(max_z, min_z)); });
   m.def("run_report",
-        [](int32_t longitude_violations, int32_t latitude_violations, int32_t nodes_without_value) {
+        [](int64_t longitude_violations, int64_t latitude_violations, int64_t nodes_without_value) {
           return run_report(longitude_violations, latitude_violations, nodes_without_value);
         });
 
@@ -612,6 +631,7 @@ PYBIND11_MODULE(_kelvane, m) {
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
                     float, int32_t, int32_t, float, bool, bool, bool, int, int32_t, int>())
+      .def_property_readonly("threads", &PyGridding::threads)
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)
       .def("run", &PyGridding::run)

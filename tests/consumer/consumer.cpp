@@ -18,9 +18,9 @@ int main() {
   spec.rows = 12;
   spec.cols = 11;
   const kelvane::GridResult g = kelvane::grid(contours, spec);
-  std::printf("kelvane %s: %d x %d, z %.1f to %.1f, %d nodes without value\n",
+  std::printf("kelvane %s: %d x %d, z %.1f to %.1f, %lld nodes without value\n",
               kelvane::library_version(), g.rows, g.cols, double(g.min_z), double(g.max_z),
-              g.nodes_without_value);
+              static_cast<long long>(g.nodes_without_value));
   std::printf("node (3, 4) = %.1f, node (0, 0) = %.1f\n", double(g.values[3 * 11 + 4]),
               double(g.values[0]));
   spec.rows = 0;

@@ -136,6 +136,33 @@ TEST(Library, FailuresCarryTheProgramsText) {
   }
 }
 
+TEST(Library, AFlexibilityOutsideZeroToOneIsRefused) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  const ContourSet contours = read_contour_set(dir.file("hills"));
+  const struct {
+    float flex;
+    const char* refusal;  // "" when the grid is made
+  } flexes[] = {{0.0f, ""},
+                {1.0f, ""},
+                {2.0f, "The flex argument '2' lies outside 0 to 1."},
+                {-0.25f, "The flex argument '-0.25' lies outside 0 to 1."},
+                {1.0000001f, "The flex argument '1.0000001' lies outside 0 to 1."}};
+  for (const auto& f : flexes) {
+    GridSpec spec = spec_of(cases[0]);
+    spec.flex = f.flex;
+    std::string refusal;
+    try {
+      grid(contours, spec);
+      image_label(spec);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::settings);
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, f.refusal) << f.flex;
+  }
+}
+
 TEST(Library, DataSetNamesThatNameADirectoryAreRefused) {
   TempDir dir;
   const std::string d = dir.path().string();
@@ -193,9 +220,11 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
   spec.memory_budget = 1;
   spec.work_directory = work.path().string();
 
-  bool had_directory = false;
+  // The work files are unlinked as soon as they are open: the directory
+  // holds nothing while the run goes on either.
+  bool had_files = false;
   const Progress stop_at_latitudes = [&](double, Stage stage) {
-    had_directory = had_directory || !holds_nothing(work.path());
+    had_files = had_files || !holds_nothing(work.path());
     return stage != Stage::latitude_lines;
   };
   try {
@@ -205,7 +234,7 @@ TEST(Library, WorkDirectoryGoesWithAFailureOrACancellation) {
     EXPECT_EQ(e.kind(), ErrorKind::cancelled);
     EXPECT_EQ(e.text(), "\nThe run was stopped by its progress function.\n\n");
   }
-  EXPECT_TRUE(had_directory);
+  EXPECT_FALSE(had_files);
   EXPECT_TRUE(holds_nothing(work.path()));
 
   // A line that crosses latitude 5 5000 times: too many for the latitude pass

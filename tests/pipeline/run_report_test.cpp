@@ -9,7 +9,7 @@ namespace {
 
 TEST(RunReport, PrintsOnlyTheCountsAboveZero) {
   const struct {
-    int32_t lon, lat, coincided;
+    int64_t lon, lat, coincided;
     const char* expected;
   } cases[] = {
       {0, 0, 0, ""},
@@ -22,6 +22,11 @@ TEST(RunReport, PrintsOnlyTheCountsAboveZero) {
        "longitude (vertical) lines contained 1 isopleth violations (YELLOW)\n"
        "latitude (horizontal) lines contained 2 isopleth violations (YELLOW)\n"
        "   and 3 extrapolations coincided\n\n\n"},
+      // The counts of a grid in parts add up beyond 32 bits.
+      {int64_t(1) << 31, 0, int64_t(1) << 32,
+       "\n\nWARNING!\n\n"
+       "longitude (vertical) lines contained 2147483648 isopleth violations (YELLOW)\n"
+       "   and 4294967296 extrapolations coincided\n\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(run_report_text(c.lon, c.lat, c.coincided), c.expected);
 }

@@ -4,6 +4,8 @@ import json
 import math
 import os
 import signal
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -111,6 +113,14 @@ def test_parts_put_together_are_the_whole_run(example):
     assert total == (whole.nodes_without_value, whole.max_z, whole.min_z)
 
 
+def test_counts_add_up_beyond_32_bits():
+    # The blocks of a distributed grid of 10^11 nodes reach these counts.
+    assert kelvane.add_rows((2**31 - 1, 5, 2), (1, 7, 1)) == (2**31, 7.0, 1.0)
+    report = kelvane._kelvane.run_report(2**31, 0, 2**40)
+    assert "contained 2147483648 isopleth violations" in report
+    assert "and 1099511627776 extrapolations coincided" in report
+
+
 LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0]])]
 
 
@@ -120,6 +130,8 @@ LINES = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0
     ({"dlat": math.nan}, "The dlat argument 'nan' is not a finite number."),
     ({"north": 95.0}, "The grid's latitude lines run from 95.000000 to 93.500000, beyond a pole."),
     ({"dlon": 0.0}, "A longitude spacing of 0 puts all 4 longitude lines in one place."),
+    ({"flex": 2.0}, "The flex argument '2' lies outside 0 to 1."),
+    ({"flex": -0.25}, "The flex argument '-0.25' lies outside 0 to 1."),
     ({"rows": 2.5}, "rows must be a whole number, not 2.5"),
     ({"threads": 0}, "threads must be at least 1, not 0"),
     ({"values": [100]}, "values holds 1 contour values for 2 lines"),
@@ -238,7 +250,9 @@ def test_a_false_progress_stops_the_run_and_leaves_nothing(tmp_path, monkeypatch
 
     with pytest.raises(kelvane.Cancelled):
         kelvane.grid(lines, values, *EXAMPLE_GRID, progress=progress)
-    assert seen[-1], "the run had its work directory"
+    # The work files are unlinked as soon as they are open: nothing shows in
+    # the directory while the run goes on either.
+    assert seen and not any(seen)
     assert list(work.iterdir()) == []
 
 
@@ -274,6 +288,17 @@ def test_ctrl_c_stops_the_run(tmp_path, monkeypatch, example):
     assert list(work.iterdir()) == []
 
 
+def test_threads_are_held_at_the_cores(example):
+    lines, values = example
+    cores = os.cpu_count()
+    assert kelvane.Gridding(lines, values, *EXAMPLE_GRID, threads=1000).threads == cores
+    g = kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1000)
+    assert g.threads == cores
+    assert g.values.tobytes() == kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1).values.tobytes()
+    # At most the workers of one run are kept, beside Python's own threads.
+    assert len(os.listdir("/proc/self/task")) <= cores + threading.active_count()
+
+
 def test_threads_grid_at_the_same_time(example):
     lines, values = example
     settings = [(EXAMPLE_GRID, {}), ((49.0, -120.0, 0.01, 0.01, 300, 400), {"border": True})]
@@ -293,6 +318,27 @@ def test_threads_grid_at_the_same_time(example):
         t.join()
     for a, b in zip(alone, together):
         assert a.tobytes() == b.tobytes()
+
+
+def test_memory_the_system_refuses_is_a_memory_error(tmp_path):
+    # 10^12 nodes under a limit of 2 GiB of address space, in a child.
+    script = """
+import resource, sys
+import numpy as np
+import kelvane
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+lines = [np.array([[1.0, -1.0], [1.0, 11.0]]), np.array([[2.0, -1.0], [2.0, 11.0]])]
+try:
+    kelvane.grid(lines, [100, 200], 5.0, 0.0, 1e-5, 1e-5, 1000000, 1000000)
+except MemoryError as e:
+    print(isinstance(e, kelvane.Error), e, repr(e.text))
+"""
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    r = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
+                       timeout=120)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout == ("True Not enough memory to make the grid. "
+                        "'\\nNot enough memory to make the grid.\\n\\n'\n")
 
 
 ALL_TYPES = "Byte UInt16 Int16 UInt32 Int32 Float32 Float64"

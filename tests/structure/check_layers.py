@@ -8,7 +8,8 @@ never prints, reads the keyboard or ends the process.
 
 A core folder, and library/, may include its own folder, the folders below it
 and the public headers kelvane/ (include/kelvane, which the core's Error lives
-in); it may not include display/, platform/ or app/. Exits 1 and lists every
+in); it may not include display/, platform/ or app/. The Python binding
+(python/) is a front end on the public headers alone. Exits 1 and lists every
 breach."""
 
 import os
@@ -52,6 +53,18 @@ def main():
                         c = FORBIDDEN.search(code)
                         if c:
                             breaches.append(f"{rel}:{number}: {c.group(0).strip()} in the core")
+    for dirpath, _, names in os.walk(os.path.join(src, "python")):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, src)
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m and m.group(1) not in PUBLIC:
+                        breaches.append(f"{rel}:{number}: includes {m.group(1)}/ "
+                                        "(a front end on the core's private headers)")
     for b in breaches:
         print(b)
     if breaches:

@@ -206,9 +206,14 @@ class Outputs:
         for output in self._outputs.values():
             self._check(output, output.name, True, inputs)
             self._check(output, output.temporary, False, inputs)
+        # A signal is held back while a name is claimed, so that none can
+        # come between the creation of a temporary file and its record here
+        # and leave it behind; it is handled once every claim is recorded,
+        # and abandon() removes them.
         try:
-            for output in self._outputs.values():
-                self._claim(output)
+            with _signals_held():
+                for output in self._outputs.values():
+                    self._claim(output)
         except BaseException:
             self.abandon()
             raise

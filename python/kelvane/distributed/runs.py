@@ -18,7 +18,7 @@ def _result(run, data_range, violations, totals, values=None, image=None):
         longitude_violations=violations[0], latitude_violations=violations[1],
         nodes_without_value=nodes_without_value, max_z=max_z, min_z=min_z,
         data_max_z=data_range[0], data_min_z=data_range[1],
-        geotransform=spec.geotransform(), used_work_files=False))
+        geotransform=spec.geotransform(), used_work_files=False, threads=1))
 
 
 def totals(counts):
