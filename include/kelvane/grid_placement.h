@@ -146,6 +146,9 @@ struct GridRequest {
   int32_t nlat = 0;
   bool tap = false;   // align the extent to multiples of the spacing (-tap)
   bool snap = false;  // snap corner and spacing to binary fractions (-snap)
+  // The extent and spacings are in a projected CRS's units (x for lon, y for
+  // lat), not degrees: no latitude bound applies.
+  bool planar = false;
 };
 
 // A north-up grid as GDAL describes a raster: the outer edges of its cells

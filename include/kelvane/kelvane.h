@@ -137,6 +137,19 @@ std::string base_name_problem(const std::string& name, const std::string& what,
 // ---------------------------------------------------------------------------
 // The grid
 
+// What a grid's coordinates are. Geographic: latitude and longitude in
+// degrees; distances along latitude lines are weighed by the cosine of the
+// line's latitude and the rows must lie within -90 to 90. Planar: metric
+// coordinates of a projected CRS as offsets from the grid's own origin (y
+// northward in the latitude fields, x eastward in the longitude fields, in the
+// CRS's units), north up; both directions weigh alike and no pole applies.
+// Float32 offsets keep steps of a millimetre or less within a few hundred
+// kilometres of the origin.
+enum class Coordinates {
+  geographic,
+  planar,
+};
+
 struct GridSpec {
   float north = 0.0f;   // latitude of row 0, the northern edge (the program's `lat`)
   float west = 0.0f;    // longitude of column 0, the western edge (`lon`)
@@ -162,6 +175,10 @@ struct GridSpec {
   // with "Too many hits" (the program's limit is 5000); 0: none, a line may
   // cross any number of contours. Negative is refused (ErrorKind::settings).
   int32_t max_crossings = 0;
+  // What north, west, dlat, dlon and the contour points are (see
+  // Coordinates): in a planar grid north and west are the y and x of the
+  // north-west node, dlat and dlon the spacings southward and eastward.
+  Coordinates coordinates = Coordinates::geographic;
 };
 
 // Stepped positions. Without exact positions a node lies where a float32

@@ -57,7 +57,7 @@ __all__ = ["grid", "relax_halo", "read_dataset", "write_dataset", "GridResult", 
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
-           "Cancelled", "raster_format_refusal"]
+           "Cancelled", "raster_format_refusal", "contours_to_dem", "Dem"]
 
 NODATA = float(_kelvane.NODATA)
 
@@ -251,7 +251,8 @@ def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, ex
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-         exact_positions=True, threads=None, progress=None, max_crossings=None, relax=False):
+         exact_positions=True, threads=None, progress=None, max_crossings=None, relax=False,
+         planar=False):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -280,13 +281,18 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                      hundredth or tenth of a second; stage is "border",
                      "longitude lines", "latitude lines" or "combining"
 
+    planar           the points and the grid are metric offsets in a projected
+                     CRS, (y, x) from the grid's origin, north up: distances
+                     along rows are not weighed by the cosine of the latitude
+                     and no pole applies (contours_to_dem grids this way)
+
     A grid in which no node gets a value warns (KelvaneWarning), naming
     swapped axes when the points look like (longitude, latitude).
     """
     points, starts, values = _contour_arrays(lines, values)
     spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
                            exact_positions, threads, max_crossings, relax)
-    fields = _kelvane.grid(points, starts, values, *spec, _progress(progress))
+    fields = _kelvane.grid(points, starts, values, *spec, _progress(progress), bool(planar))
     _warn_drift(spec, 2)
     _warn_no_value(fields, _box(points), spec, 2)
     return GridResult(fields)
@@ -493,3 +499,6 @@ class Gridding:
                                   np.ascontiguousarray(combined, dtype=np.float32),
                                   _count("first", first), _count("end", end),
                                   longitude_border, latitude_border)
+
+
+from .dem import Dem, contours_to_dem  # noqa: E402  (it grids through grid above)

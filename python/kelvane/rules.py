@@ -182,11 +182,13 @@ def _pair(name, value):
     return float(a), float(b)
 
 
-def place_grid(bounds, res=None, shape=None, tap=False, snap=False):
+def place_grid(bounds, res=None, shape=None, tap=False, snap=False, planar=False):
     """The grid over bounds (west, south, east, north): cells of res degrees
     (a number or (x, y)), or shape = (rows, cols) cells, or neither (1/100 of
     the longer side to three significant digits); tap aligns the edges to
-    multiples of res. Raises ValueError with the reason."""
+    multiples of res. planar: bounds and res are in a projected CRS's units
+    (only the geotransform, rows and cols then apply). Raises ValueError with
+    the reason."""
     sizing, dlon, dlat, nlon, nlat = "automatic", 0.0, 0.0, 0, 0
     if res is not None and shape is not None:
         raise ValueError("give res or shape, not both")
@@ -197,7 +199,7 @@ def place_grid(bounds, res=None, shape=None, tap=False, snap=False):
         sizing = "node_count"
         nlat, nlon = (int(v) for v in shape)
     return PlacedGrid(_rules.compose_grid(tuple(float(v) for v in bounds), sizing, dlon, dlat,
-                                          nlon, nlat, bool(tap), bool(snap)))
+                                          nlon, nlat, bool(tap), bool(snap), bool(planar)))
 
 
 def place_raster_grid(geotransform, cols, rows, snap=False):

@@ -57,6 +57,9 @@ struct GridOptions {
   bool exact_positions = false;        // "/g": node positions from index times spacing
   int max_crossings = crossing_limit;  // crossings per grid line that stop the run; 0: no limit
   int relax_iterations = 0;  // "/r": steps of the relaxation after the combination; 0: none
+  // Planar coordinates (offsets in a projected CRS): latitude lines weigh
+  // their distances by 1, not by the cosine of their latitude.
+  bool planar = false;
 };
 
 }  // namespace kelvane

@@ -43,7 +43,7 @@ bool raster_grid_for(const GeoExtent& extent, const GridRequest& request, Raster
              " " + number(e.lat_max) + " is not a box of lon_min lat_min lon_max lat_max";
     return false;
   }
-  if (e.lat_min < -90.0 || e.lat_max > 90.0) {
+  if (!request.planar && (e.lat_min < -90.0 || e.lat_max > 90.0)) {
     *error = "the extent's latitudes " + number(e.lat_min) + " to " + number(e.lat_max) +
              " lie outside -90 to 90";
     return false;

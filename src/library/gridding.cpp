@@ -63,11 +63,13 @@ std::string number_text(float v) {
 GridSettings settings_of(const GridSpec& spec) {
   const GridSettings s = make_grid_settings(spec.north, spec.west, spec.dlat, spec.dlon, spec.rows,
                                             spec.cols, spec.flex);
-  const std::string problem = settings_problem(s, {{{"north", number_text(spec.north)},
-                                                    {"west", number_text(spec.west)},
-                                                    {"dlat", number_text(spec.dlat)},
-                                                    {"dlon", number_text(spec.dlon)},
-                                                    {"flex", number_text(spec.flex)}}});
+  const std::string problem = settings_problem(s,
+                                               {{{"north", number_text(spec.north)},
+                                                 {"west", number_text(spec.west)},
+                                                 {"dlat", number_text(spec.dlat)},
+                                                 {"dlon", number_text(spec.dlon)},
+                                                 {"flex", number_text(spec.flex)}}},
+                                               spec.coordinates == Coordinates::planar);
   if (!problem.empty()) refuse(problem);
   if (flexibility_outside_range(s.flex)) refuse(flexibility_problem(number_text(s.flex)));
   return s;
@@ -278,9 +280,11 @@ Gridding::Gridding(const ContourSet& contours, const GridSpec& spec) {
     g.options.exact_positions = spec.exact_positions;
     g.options.max_crossings = spec.max_crossings;
     g.options.relax_iterations = spec.relax_iterations;
+    g.options.planar = spec.coordinates == Coordinates::planar;
     g.plan = plan_of(g.s, spec);
     ContourData data = data_of(contours);
-    if (g.options.relax_iterations > 0) g.median_segment = median_segment_in_spacings(data, g.s);
+    if (g.options.relax_iterations > 0)
+      g.median_segment = median_segment_in_spacings(data, g.s, g.options.planar);
     g.index = build_contour_index(std::move(data), g.plan.threads);
     return impl;
   });

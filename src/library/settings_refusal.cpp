@@ -23,7 +23,7 @@ std::string flexibility_problem(const std::string& word) {
   return "The flex argument '" + word + "' lies outside 0 to 1.";
 }
 
-std::string settings_problem(const GridSettings& s, const SettingsWords& words) {
+std::string settings_problem(const GridSettings& s, const SettingsWords& words, bool planar) {
   const float numbers[] = {s.upper_left_lat, s.upper_left_lon, s.dlat, s.dlon, s.flex};
   for (size_t k = 0; k < words.size(); ++k)
     if (!std::isfinite(numbers[k]))
@@ -34,7 +34,7 @@ std::string settings_problem(const GridSettings& s, const SettingsWords& words) 
     return "The grid's lower-right corner lies beyond the range of the numbers it is held in.";
   // Beyond a pole the cosine that weighs the latitude lines turns negative,
   // and with it the test that tells a node without value.
-  if (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f)
+  if (!planar && (std::fabs(s.upper_left_lat) > 90.0f || std::fabs(s.lower_right_lat) > 90.0f))
     return "The grid's latitude lines run from " + std::to_string(s.upper_left_lat) + " to " +
            std::to_string(s.lower_right_lat) + ", beyond a pole.";
   if (s.dlat == 0.0f && s.nlat > 1)

@@ -21,8 +21,10 @@ using SettingsWords = std::array<NumberWord, 5>;
 
 // The refusal, or "": a number that is not finite, fewer than one or more
 // than max_grid_lines lines, a lower-right corner beyond float32, latitude
-// lines beyond a pole, a spacing of 0 for more than one line.
-std::string settings_problem(const GridSettings& s, const SettingsWords& words);
+// lines beyond a pole (not in planar coordinates), a spacing of 0 for more
+// than one line.
+std::string settings_problem(const GridSettings& s, const SettingsWords& words,
+                             bool planar = false);
 
 // A flexibility outside 0 to 1: the program warns of it and goes on, the
 // library refuses it with flexibility_problem, in the same words.

@@ -67,6 +67,7 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
   st.lines.tolerance = float(options.attribute_step);
   st.lines.iso_v = options.IsoV;
   st.lines.max_crossings = options.max_crossings;
+  st.lines.planar = options.planar;
   st.lines.latitudes = &st.latitudes;
   st.lines.longitudes = &st.longitudes;
   st.threads = index ? std::max(1, threads) : 1;

@@ -75,8 +75,10 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
   out.z.resize(nodes);
   out.distance.resize(nodes);
   out.result.resize(nodes);
-  // Latitude lines store their distances in degrees of latitude.
-  const float factor = longitude_line ? 1.0f : line_factor(g);
+  // Latitude lines store their distances in degrees of latitude; in planar
+  // coordinates both directions measure alike.
+  const bool weighed = !longitude_line && !c.planar;
+  const float factor = weighed ? line_factor(g) : 1.0f;
   // The nodes come in order along the line (southward on longitude lines,
   // eastward on latitude lines), so the cursor mostly steps from interval to
   // interval instead of searching.
@@ -91,7 +93,7 @@ void evaluate_line_at(const LineContext& c, LineKind kind, float g, const Border
       out.distance[j] = not_evaluated_distance;
       out.result[j] = int8_t(spline_no_value);
     }
-    if (!longitude_line) out.distance[j] = factor * out.distance[j];
+    if (weighed) out.distance[j] = factor * out.distance[j];
   }
 }
 

@@ -45,6 +45,7 @@ struct LineContext {
   float tolerance = 0.0f;  // attribute_step as float32
   int iso_v = 1;
   int max_crossings = crossing_limit;              // crossings that fail a line; 0: no limit
+  bool planar = false;                             // distances along every line unweighed
   const std::vector<float>* latitudes = nullptr;   // row positions
   const std::vector<float>* longitudes = nullptr;  // column positions
 };

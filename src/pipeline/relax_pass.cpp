@@ -38,18 +38,18 @@ void bands_of_line(PipelineState& st, LineKind kind, float g, int64_t index,
 
 }  // namespace
 
-double relax_node_spacing(const GridSettings& s) {
+double relax_node_spacing(const GridSettings& s, bool planar) {
   const double middle = (double(s.upper_left_lat) + double(s.lower_right_lat)) / 2.0;
   const double across = std::fabs(double(s.dlat));
-  const double along = std::fabs(double(s.dlon)) * std::cos(middle * degree);
+  const double along = std::fabs(double(s.dlon)) * (planar ? 1.0 : std::cos(middle * degree));
   if (across > 0.0 && along > 0.0) return std::sqrt(across * along);
   if (across > 0.0) return across;
   if (along > 0.0) return along;
   return 1.0;
 }
 
-double median_segment_in_spacings(const ContourData& data, const GridSettings& s) {
-  const double h = relax_node_spacing(s);
+double median_segment_in_spacings(const ContourData& data, const GridSettings& s, bool planar) {
+  const double h = relax_node_spacing(s, planar);
   std::vector<double> lengths;
   lengths.reserve(data.vertices.size());
   for (const ContourDataLine& line : data.lines)
@@ -57,8 +57,8 @@ double median_segment_in_spacings(const ContourData& data, const GridSettings& s
       const ContourVertex& a = data.vertices[size_t(line.first_vertex + k - 1)];
       const ContourVertex& b = data.vertices[size_t(line.first_vertex + k)];
       const double dy = double(b.lat) - a.lat;
-      const double dx =
-          (double(b.lon) - a.lon) * std::cos((double(a.lat) + double(b.lat)) / 2.0 * degree);
+      const double dx = (double(b.lon) - a.lon) *
+                        (planar ? 1.0 : std::cos((double(a.lat) + double(b.lat)) / 2.0 * degree));
       const double length = std::sqrt(dx * dx + dy * dy) / h;
       if (std::isfinite(length)) lengths.push_back(length);
     }
@@ -78,7 +78,8 @@ std::vector<float> relax_grid_rows(PipelineState& st, LineRange rows,
                                    double median_segment, int iterations) {
   const GridSettings& s = st.s;
   const int64_t cols = s.nlon, count = rows.count();
-  const double h = relax_node_spacing(s);
+  const bool planar = st.options->planar;
+  const double h = relax_node_spacing(s, planar);
   // The window's rows of every longitude line, line after line.
   const std::vector<float> window_latitudes(st.latitudes.begin() + rows.first,
                                             st.latitudes.begin() + rows.end);
@@ -94,7 +95,7 @@ std::vector<float> relax_grid_rows(PipelineState& st, LineRange rows,
     const float g = st.latitudes[size_t(r)];
     std::vector<LineBand> bands(static_cast<size_t>(cols));
     bands_of_line(st, LineKind::latitude_line, g, r, latitude_border.entries_of(r), st.longitudes,
-                  h / std::cos(double(g) * degree), scratch, bands.data());
+                  planar ? h : h / std::cos(double(g) * degree), scratch, bands.data());
     for (int64_t c = 0; c < cols; ++c)
       nodes[size_t(k * cols + c)] =
           relax_node(combined[size_t(k * cols + c)], longitude_bands[size_t(c * count + k)],

@@ -17,13 +17,15 @@ namespace kelvane {
 
 // The grid's node spacing in degrees of latitude: the geometric mean of the
 // row spacing and the column spacing times the cosine of the grid's middle
-// latitude (the one of them that is not 0 when the other is; 1 when both are).
-double relax_node_spacing(const GridSettings& s);
+// latitude (the one of them that is not 0 when the other is; 1 when both are);
+// planar: in the grid's units, without the cosine.
+double relax_node_spacing(const GridSettings& s, bool planar = false);
 
 // The median length of the data set's segments (between consecutive points
 // of a line; longitudes times the cosine of the segment's middle latitude)
-// in node spacings.
-double median_segment_in_spacings(const ContourData& data, const GridSettings& s);
+// in node spacings; planar: without the cosine.
+double median_segment_in_spacings(const ContourData& data, const GridSettings& s,
+                                  bool planar = false);
 
 // The same for the data set of the open files, loaded once more; 1 when it
 // does not load whole (a data set searched on disk).

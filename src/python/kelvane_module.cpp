@@ -384,10 +384,11 @@ class PyGridding {
   PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
              float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
              float flex, bool border, bool clamp, bool exact_positions, int threads,
-             int32_t max_crossings, int relax_iterations) {
+             int32_t max_crossings, int relax_iterations, bool planar = false) {
     ContourSet set = contour_set(points, starts, values);
-    const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                    exact_positions, threads, max_crossings, relax_iterations);
+    GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
+                              exact_positions, threads, max_crossings, relax_iterations);
+    if (planar) spec.coordinates = Coordinates::planar;
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
 
@@ -508,9 +509,9 @@ PYBIND11_MODULE(_kelvane, m) {
   m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
                    float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
                    float flex, bool border, bool clamp, bool exact_positions, int threads,
-                   int32_t max_crossings, int relax_iterations, py::object progress) {
+                   int32_t max_crossings, int relax_iterations, py::object progress, bool planar) {
     PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                 exact_positions, threads, max_crossings, relax_iterations);
+                 exact_positions, threads, max_crossings, relax_iterations, planar);
     return g.run(std::move(progress));
   });
 

@@ -206,23 +206,25 @@ void bind_rules(py::module_& parent) {
   });
 
   // sizing: "automatic", "spacing" (dlon, dlat) or "node_count" (nlon, nlat).
-  m.def("compose_grid", [](const py::sequence& extent, const std::string& sizing, double dlon,
-                           double dlat, int32_t nlon, int32_t nlat, bool tap, bool snap) {
-    GridRequest r;
-    r.sizing = sizing == "spacing"      ? GridSizing::spacing
-               : sizing == "node_count" ? GridSizing::node_count
-                                        : GridSizing::automatic;
-    r.dlon = dlon;
-    r.dlat = dlat;
-    r.nlon = nlon;
-    r.nlat = nlat;
-    r.tap = tap;
-    r.snap = snap;
-    ComposedGrid g;
-    std::string error;
-    if (!compose_grid(extent_of_tuple(extent), r, &g, &error)) refuse(error);
-    return grid_dict(g);
-  });
+  m.def("compose_grid",
+        [](const py::sequence& extent, const std::string& sizing, double dlon, double dlat,
+           int32_t nlon, int32_t nlat, bool tap, bool snap, bool planar) {
+          GridRequest r;
+          r.sizing = sizing == "spacing"      ? GridSizing::spacing
+                     : sizing == "node_count" ? GridSizing::node_count
+                                              : GridSizing::automatic;
+          r.dlon = dlon;
+          r.dlat = dlat;
+          r.nlon = nlon;
+          r.nlat = nlat;
+          r.tap = tap;
+          r.snap = snap;
+          r.planar = planar;
+          ComposedGrid g;
+          std::string error;
+          if (!compose_grid(extent_of_tuple(extent), r, &g, &error)) refuse(error);
+          return grid_dict(g);
+        });
   m.def("place_grid", [](const py::sequence& raster, bool snap) {
     if (py::len(raster) != 6)
       throw py::value_error("a raster grid is (left, top, dlon, dlat, nlon, nlat)");

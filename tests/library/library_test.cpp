@@ -3,6 +3,7 @@
 // texts, and a private work directory that is gone however the run ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -317,3 +318,52 @@ TEST(Library, RelaxedRowsInPartsAreTheWholeRun) {
 }
 
 }  // namespace
+
+// The same contours and grid scaled by powers of two, which float32 scales
+// exactly: within a hundredth of a degree of the equator, where the cosine
+// that weighs latitude lines rounds to 1, a geographic grid is node for node
+// the planar grid of the same lines in metres, tens of kilometres from the
+// origin, far beyond any pole.
+TEST(Library, PlanarGridIsTheGeographicGridWithoutTheCosine) {
+  TempDir dir;
+  write_hills(dir.path().string());
+  const ContourSet hills = read_contour_set(dir.file("hills"));
+  const auto scaled = [&](float factor) {
+    ContourSet out;
+    for (size_t k = 0; k < hills.line_count(); ++k) {
+      std::vector<LatLon> points(hills.points(k), hills.points(k) + hills.point_count(k));
+      for (LatLon& p : points) p = {p.lat * factor, p.lon * factor};
+      out.add_line(hills.value(k), points.data(), points.size());
+    }
+    return out;
+  };
+  const auto scaled_spec = [](GridSpec spec, float factor, Coordinates coordinates) {
+    spec.north *= factor, spec.west *= factor, spec.dlat *= factor, spec.dlon *= factor;
+    spec.coordinates = coordinates;
+    return spec;
+  };
+  const float degrees = 1.0f / 1024.0f, metres = 8192.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GridResult geographic =
+        grid(scaled(degrees), scaled_spec(spec_of(c), degrees, Coordinates::geographic));
+    const GridResult planar =
+        grid(scaled(metres), scaled_spec(spec_of(c), metres, Coordinates::planar));
+    if (spec_of(c).relax_iterations > 0) {
+      // The relaxation weighs its steps by the cosine in double, which is 1
+      // only to within a few parts in 10^9 here: the grids agree to a float32
+      // step or two.
+      ASSERT_EQ(planar.values.size(), geographic.values.size());
+      for (size_t i = 0; i < planar.values.size(); ++i)
+        ASSERT_NEAR(planar.values[i], geographic.values[i], 1e-5 * std::fabs(geographic.values[i]))
+            << "node " << i;
+    } else {
+      EXPECT_EQ(bytes_of(planar.values.data(), planar.values.size() * 4),
+                bytes_of(geographic.values.data(), geographic.values.size() * 4));
+      EXPECT_EQ(planar.image, geographic.image);
+    }
+    EXPECT_EQ(planar.nodes_without_value, geographic.nodes_without_value);
+    EXPECT_EQ(planar.latitude_violations, geographic.latitude_violations);
+    EXPECT_LT(planar.nodes_without_value, 17 * 21);
+  }
+}

@@ -121,6 +121,25 @@ bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation
   source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   out->crs_name = source.GetName() ? source.GetName() : "unnamed";
+  if (!r.grid_wkt.empty()) {
+    // Into the grid's projected CRS: a plane, which has no globe to wrap round.
+    OGRSpatialReference grid;
+    grid.importFromWkt(r.grid_wkt.c_str());
+    grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    out->grid_crs_name = grid.GetName() ? grid.GetName() : "unnamed";
+    rules->planar = true;
+    if (source.IsSame(&grid)) return true;
+    CPLErrorReset();
+    transformation->reset(OGRCreateCoordinateTransformation(&source, &grid));
+    if (!*transformation) {
+      *error = "no transformation from '" + out->crs_name + "' to '" + out->grid_crs_name +
+               "': " + CPLGetLastErrorMsg();
+      return false;
+    }
+    out->transformed = true;
+    rules->transformation = transformation->get();
+    return true;
+  }
   if (source.IsSame(&wgs84)) return true;
   CPLErrorReset();
   transformation->reset(OGRCreateCoordinateTransformation(&source, &wgs84));

@@ -20,6 +20,9 @@ struct ReadRequest {
   std::string source_srs;  // the layer's CRS, in place of its own, when not empty
   double z_factor = 1.0;   // elevations are multiplied by this (a change of units)
   bool progress = false;   // show progress on standard error for a large layer
+  // The projected CRS of a grid made in it (WKT), or "" for WGS 84: the
+  // points are transformed into it and kept in double as ContourRead::planar.
+  std::string grid_wkt;
 };
 
 // The feature that a line came from, and its elevation as read.
@@ -39,6 +42,10 @@ struct ContourRead {
   int64_t skipped_features = 0;    // features without a line geometry
   int64_t skipped_parts = 0;       // line strings of fewer than two points
   int64_t antimeridian_lines = 0;  // line strings split at the antimeridian
+  // With ReadRequest::grid_wkt: line k's points as (x, y) = (lon, lat) in the
+  // grid's CRS; the lines' own points are then left empty.
+  std::vector<std::vector<LonLat>> planar;
+  std::string grid_crs_name;  // with grid_wkt: the name of the grid's CRS
 };
 
 // Reads the layer that the request names. Every line string of a feature (a

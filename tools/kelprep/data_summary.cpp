@@ -49,7 +49,10 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   std::string t = "Layer '" + read.layer_name + "' of '" + source +
                   "': " + plural(read.features, "feature", "features") + ", coordinate system '" +
                   read.crs_name + "'\n";
-  if (read.transformed) t += "Transformed to WGS 84 longitude/latitude.\n";
+  const bool planar = !read.planar.empty();
+  if (read.transformed)
+    t += planar ? "Transformed to '" + read.grid_crs_name + "'.\n"
+                : std::string("Transformed to WGS 84 longitude/latitude.\n");
   if (read.skipped_features > 0)
     t += "Passed over " + plural(read.skipped_features, "feature", "features") +
          " without line geometry.\n";
@@ -64,7 +67,8 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
          std::to_string(max_line_points) + " points into pieces.\n";
   t += "Lines:      " + std::to_string(s.lines) + "\n";
   t += "Points:     " + std::to_string(s.points) + "\n";
-  t += "Extent:     longitude " + format("%.9g to %.9g", s.lon_min, s.lon_max) + ", latitude " +
+  t += (planar ? "Extent:     x " : "Extent:     longitude ") +
+       format("%.9g to %.9g", s.lon_min, s.lon_max) + (planar ? ", y " : ", latitude ") +
        format("%.9g to %.9g", s.lat_min, s.lat_max) + "\n";
   if (scale.decimals == 0) {
     t += "Elevations: " + std::to_string(s.z_min) + " to " + std::to_string(s.z_max) + "\n";

@@ -34,6 +34,8 @@ GeoExtent extent_of(const DataSummary& s);
 // over or split (at the antimeridian, or for length), then lines, points, extent, elevation range
 // (in elevation units, with the decimals kept), for a z_factor other than 1 the units the grid is
 // in, and for decimals kept the factor of the contour values. Lines end in '\n'.
+// Lines read into a projected grid CRS (read.planar) are reported in it, with
+// the extent as x and y in its units.
 std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
                          int64_t split_lines, double z_factor, const ElevationScale& scale);
 

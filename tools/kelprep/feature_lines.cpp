@@ -189,6 +189,22 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
       back_ok.assign(n, FALSE);
       rules.inverse->Transform(size_t(n), bx.data(), by.data(), nullptr, back_ok.data());
     }
+    if (rules.planar) {
+      std::vector<LonLat> points(n);
+      for (int i = 0; i < n; ++i) {
+        if (!transformed[i] || !std::isfinite(x[i]) || !std::isfinite(y[i])) {
+          *error = label + ": point " + std::to_string(i) + " (" + number(part->getX(i)) + " " +
+                   number(part->getY(i)) + ") cannot be transformed to '" + out->grid_crs_name +
+                   "'";
+          return false;
+        }
+        points[i] = {x[i], y[i]};
+      }
+      out->planar.push_back(std::move(points));
+      out->lines.emplace_back();
+      out->sources.push_back({elevation, feature.GetFID(), index});
+      continue;
+    }
     std::vector<LonLat> points(n);
     std::string why;
     for (int i = 0; i < n; ++i) {

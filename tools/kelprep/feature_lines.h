@@ -23,6 +23,9 @@ struct FeatureRules {
   // transformation has wrapped it round the globe. Null: not checked.
   OGRCoordinateTransformation* inverse = nullptr;
   double tolerance = 0.0;
+  // Points go into a projected grid CRS, kept in double in ContourRead::planar,
+  // neither split at the antimeridian nor checked as longitude/latitude.
+  bool planar = false;
 };
 
 // "feature FID 7", or "feature number 8" from the feature's place in the

@@ -4,6 +4,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,9 @@
 #include "kelvane/elevations.h"
 #include "kelvane/file_unit.h"
 #include "launch.h"
+#include "native_grid.h"
 #include "options.h"
+#include "progress.h"
 #include "raster_output.h"
 #include "snap_report.h"
 
@@ -75,6 +78,85 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
   return error->empty();
 }
 
+// What a raster written says, after it is written.
+void report_raster(const KelprepOptions& o, const OutputPlan& plan, const RasterWritten& written) {
+  if (o.quiet) return;
+  if (o.raster.fill)
+    std::printf("Filled %lld node%s without value inside the data (GDAL's fill-nodata)\n",
+                (long long)written.filled, written.filled == 1 ? "" : "s");
+  std::printf("Wrote raster '%s': %s, %d x %d nodes, coordinate system '%s'\n",
+              plan.raster_path.c_str(), plan.driver.c_str(), int(written.width),
+              int(written.height), written.crs_name.c_str());
+}
+
+// A grid in the projected CRS wkt, made by kelprep through the library: the
+// lines read into it, gridded as offsets from the grid's north-west node and
+// written as the output raster in that CRS with the exact geotransform. No
+// data set is written, for the program grids latitude/longitude only.
+int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRaster* like,
+                   const std::string& wkt) {
+  std::string error;
+  ReadRequest request = o.read;
+  request.progress = !o.quiet;
+  request.grid_wkt = wkt;
+  ContourRead read;
+  if (!read_contour_layer(request, &read, &error)) return fail(error);
+  if (read.lines.empty())
+    return fail("no contour lines in layer '" + read.layer_name + "' of '" + o.read.source +
+                "' (line strings or multi line strings of two points or more)");
+  const ElevationScale scale = choose_elevation_scale(line_elevations(read, o.read.z_factor));
+  if (!assign_attributes(&read, o.read.z_factor, scale, &error)) return fail(error);
+  if (scale.limited && scale.max_error > 0.0)
+    std::fputs(rounding_warning(scale, read, o.read.z_factor).c_str(), stderr);
+
+  DataSummary summary;
+  const GeoExtent e = planar_extent(read);
+  summary.lines = int64_t(read.lines.size());
+  summary.lon_min = float(e.lon_min), summary.lon_max = float(e.lon_max);
+  summary.lat_min = float(e.lat_min), summary.lat_max = float(e.lat_max);
+  summary.z_min = summary.z_max = read.lines.front().attribute;
+  for (size_t k = 0; k < read.lines.size(); ++k) {
+    summary.points += int64_t(read.planar[k].size());
+    summary.z_min = std::min(summary.z_min, read.lines[k].attribute);
+    summary.z_max = std::max(summary.z_max, read.lines[k].attribute);
+  }
+  std::string report = summary_text(o.read.source, read, summary, 0, o.read.z_factor, scale);
+  RasterGrid grid;
+  if (!native_raster_grid(o, like, read, &grid, &error)) {
+    if (!o.quiet) std::fputs(report.c_str(), stdout);
+    return fail(error);
+  }
+  report += native_grid_report(grid, read.grid_crs_name);
+  if (!o.quiet) std::fputs(report.c_str(), stdout);
+  std::fflush(stdout);
+
+  GridResult result;
+  try {
+    TermProgress bar("Gridding in '" + read.grid_crs_name + "': ", !o.quiet);
+    result = kelvane::grid(offset_contours(read, grid), native_spec(grid, o.flex, o.switches),
+                           [&bar](double fraction, Stage) {
+                             bar.update(fraction);
+                             return true;
+                           });
+    bar.finish();
+  } catch (const Error& e) {
+    return fail(e.what());
+  }
+  const std::string empty = no_value_warning(result.max_z, result.min_z);
+  if (!empty.empty()) std::fprintf(stderr, "kelprep: warning: %s\n", empty.c_str());
+  if (!o.quiet)
+    std::fputs(run_report(result.longitude_violations, result.latitude_violations,
+                          result.nodes_without_value)
+                   .c_str(),
+               stdout);
+  RasterWritten written;
+  if (!write_grid_raster(std::move(result.values), grid, wkt, scale.decimals, plan, o.raster, like,
+                         !o.quiet, &written, &error))
+    return fail(error);
+  report_raster(o, plan, written);
+  return 0;
+}
+
 // Reads, checks and writes the data set, then composes (and with -run
 // starts) the kelvane command line and writes the output raster. Returns
 // the exit status.
@@ -101,6 +183,15 @@ int prepare(const KelprepOptions& o) {
     return fail(error);
   LikeRaster like;
   if (!o.like.empty() && !read_like_raster(o.like, &like, &error)) return fail(error);
+  // A grid in a projected CRS is made in it, where a raster is written.
+  std::string grid_wkt;
+  if (!native_grid_crs(o, o.like.empty() ? nullptr : &like, &grid_wkt, &error)) return fail(error);
+  if (!grid_wkt.empty() && !plan.raster_path.empty()) {
+    LikeRaster own = like;
+    own.same_nodes = true;  // the grid is made on its nodes: no warp
+    return prepare_native(o, plan, o.like.empty() ? nullptr : &own, grid_wkt);
+  }
+  if (!like.lonlat_problem.empty()) return fail(like.lonlat_problem);
 
   ReadRequest request = o.read;
   request.progress = !o.quiet;
@@ -198,14 +289,7 @@ int prepare(const KelprepOptions& o) {
   if (!write_output_raster(vrt, grid.raster, scale.decimals, plan, o.raster,
                            o.like.empty() ? nullptr : &like, !o.quiet, &written, &error))
     return fail(error);
-  if (!o.quiet) {
-    if (o.raster.fill)
-      std::printf("Filled %lld node%s without value inside the data (GDAL's fill-nodata)\n",
-                  (long long)written.filled, written.filled == 1 ? "" : "s");
-    std::printf("Wrote raster '%s': %s, %d x %d nodes, coordinate system '%s'\n",
-                plan.raster_path.c_str(), plan.driver.c_str(), int(written.width),
-                int(written.height), written.crs_name.c_str());
-  }
+  report_raster(o, plan, written);
   return 0;
 }
 

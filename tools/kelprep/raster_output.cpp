@@ -307,6 +307,21 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
 
   const double* gt = l.geotransform;
   const OGRSpatialReference lonlat = wgs84();
+  if (srs->IsProjected() && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
+    // Its own nodes, in its own units: a plane has no antimeridian.
+    l.planar = true;
+    l.own = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
+  }
+  // A projected raster can still be gridded on its own nodes.
+  const auto refuse = [&](const std::string& message) {
+    if (!l.planar) {
+      *error = message;
+      return false;
+    }
+    l.lonlat_problem = message;
+    *like = l;
+    return true;
+  };
   if (srs->IsSame(&lonlat) && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
     l.same_nodes = true;
     l.grid = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
@@ -339,28 +354,23 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
                                              suggested, &columns, &rows) == CE_None;
   const bool across = ok && outline_across_antimeridian(transformer, l.width, l.height);
   if (transformer) GDALDestroyGenImgProjTransformer(transformer);
-  if (across) {
-    *error = "the raster '" + name +
-             "' (-like) lies on both sides of the antimeridian (longitude 180 = -180) in WGS 84, "
-             "and a grid cannot span it: give -te and -tr for one side instead, and -t_srs for "
-             "the raster's coordinate system";
-    return false;
-  }
-  if (!ok || !(suggested[1] > 0.0) || !(suggested[5] < 0.0)) {
-    *error = "the raster '" + name +
-             "' (-like) cannot be brought to WGS 84: " + gdal_message("no transformation");
-    return false;
-  }
+  if (across)
+    return refuse(
+        "the raster '" + name +
+        "' (-like) lies on both sides of the antimeridian (longitude 180 = -180) in WGS 84, "
+        "and a grid cannot span it: give -te and -tr for one side instead, and -t_srs for "
+        "the raster's coordinate system");
+  if (!ok || !(suggested[1] > 0.0) || !(suggested[5] < 0.0))
+    return refuse("the raster '" + name +
+                  "' (-like) cannot be brought to WGS 84: " + gdal_message("no transformation"));
   const double dlon = suggested[1], dlat = -suggested[5];
   l.grid = {suggested[0] - dlon, suggested[3] + dlat, dlon, dlat, columns + 2, rows + 2};
   // Round a pole, or up to longitude 180, the padding (or the warper's
   // suggestion itself) reaches beyond the globe, where no grid lies.
-  if (!keep_on_globe(&l.grid)) {
-    *error = "the raster '" + name +
-             "' (-like) has no cell within latitude -90 to 90 and longitude -180 to 180 in "
-             "WGS 84";
-    return false;
-  }
+  if (!keep_on_globe(&l.grid))
+    return refuse("the raster '" + name +
+                  "' (-like) has no cell within latitude -90 to 90 and longitude -180 to 180 in "
+                  "WGS 84");
   *like = l;
   return true;
 }
@@ -529,7 +539,6 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
                          const OutputPlan& plan, const RasterRequest& request,
                          const LikeRaster* like, bool progress, RasterWritten* written,
                          std::string* error) {
-  const StopOnSignal stop;
   CPLErrorReset();
   Dataset vrt(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
   if (!vrt) {
@@ -550,12 +559,26 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     return false;
   }
   vrt.reset();
+  return write_grid_raster(std::move(z), grid, "", decimals, plan, request, like, progress, written,
+                           error);
+}
+
+bool write_grid_raster(std::vector<float> z, const RasterGrid& grid, const std::string& grid_wkt,
+                       int decimals, const OutputPlan& plan, const RasterRequest& request,
+                       const LikeRaster* like, bool progress, RasterWritten* written,
+                       std::string* error) {
+  const StopOnSignal stop;
+  const int32_t w = grid.nlon, h = grid.nlat;
   // Contour value units back to elevations.
   to_elevation_units(z.data(), z.size(), decimals);
 
   Dataset degrees = memory_raster(w, h, GDT_Float32);
   double gt[6] = {grid.left, grid.dlon, 0.0, grid.top, 0.0, -grid.dlat};
-  const OGRSpatialReference lonlat = wgs84();
+  OGRSpatialReference lonlat = wgs84();
+  if (!grid_wkt.empty()) {
+    lonlat.importFromWkt(grid_wkt.c_str());
+    lonlat.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  }
   GDALRasterBand* band = degrees ? degrees->GetRasterBand(1) : nullptr;
   if (!band || degrees->SetGeoTransform(gt) != CE_None ||
       degrees->SetSpatialRef(&lonlat) != CE_None || band->SetNoDataValue(no_data) != CE_None ||

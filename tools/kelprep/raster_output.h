@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grid_command.h"
 #include "options.h"
@@ -39,7 +40,13 @@ struct LikeRaster {
   RasterGrid grid;          // the WGS 84 grid for kelvane
   bool same_nodes = false;  // the raster is a north-up WGS 84 longitude/latitude
                             // grid: grid is its own
-  std::string wkt;          // the raster's coordinate system
+  // A north-up grid in a projected CRS: own is its grid in its units, for a
+  // grid made in that CRS; grid is still the WGS 84 one, or lonlat_problem
+  // says why there is none.
+  bool planar = false;
+  RasterGrid own;
+  std::string lonlat_problem;
+  std::string wkt;  // the raster's coordinate system
   std::string crs_name;
   double geotransform[6] = {0, 1, 0, 0, 0, 1};
   int32_t width = 0;
@@ -47,12 +54,14 @@ struct LikeRaster {
 };
 
 // Opens the raster and takes its grid: its own when it is a north-up grid in
-// WGS 84 longitude/latitude; otherwise the grid GDAL's warper suggests for
+// WGS 84 longitude/latitude (and, for a north-up projected one, its own in
+// its units as well); otherwise the grid GDAL's warper suggests for
 // its extent in WGS 84, one cell wider on each side so that the warp back
 // has data up to the raster's edge. Returns false with a message when the
 // raster cannot be opened or has no coordinate system or geotransform, or is
 // a WGS 84 grid with nodes beyond longitude -180 to 180, or in another
-// coordinate system lies on both sides of the antimeridian.
+// coordinate system lies on both sides of the antimeridian (for a projected
+// grid, that goes to lonlat_problem instead).
 bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error);
 
 // Sets the scale of the .vrt's band to 10^-decimals (offset 0), so that
@@ -84,5 +93,13 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
                          const OutputPlan& plan, const RasterRequest& request,
                          const LikeRaster* like, bool progress, RasterWritten* written,
                          std::string* error);
+
+// The second half of write_output_raster, for a grid computed in kelprep:
+// z, grid.nlat x grid.nlon values in contour value units, on the raster grid
+// given in the CRS grid_wkt ("" for WGS 84).
+bool write_grid_raster(std::vector<float> z, const RasterGrid& grid, const std::string& grid_wkt,
+                       int decimals, const OutputPlan& plan, const RasterRequest& request,
+                       const LikeRaster* like, bool progress, RasterWritten* written,
+                       std::string* error);
 
 }  // namespace kelvane

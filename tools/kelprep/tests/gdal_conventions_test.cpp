@@ -221,8 +221,9 @@ TEST(KelprepLike, WarpsOntoTheNodesOfAProjectedRaster) {
 namespace {
 
 // -like on a raster in polar stereographic over the North Pole: the WGS 84
-// grid that the warper suggests for it, padded by a cell, would reach past
-// latitude 90 and longitude 180; it stays on the globe, and kelvane grids it.
+// grid that the warper suggests for it (for kelvane's command line), padded
+// by a cell, would reach past latitude 90 and longitude 180; it stays on the
+// globe. The output raster is gridded natively on the raster's own nodes.
 TEST(KelprepLike, KeepsTheGridOfAPolarRasterOnTheGlobe) {
   TempDir dir;
   // 100 x 100 cells of 10 km round the pole, in NSIDC sea ice polar
@@ -236,9 +237,8 @@ TEST(KelprepLike, KeepsTheGridOfAPolarRasterOnTheGlobe) {
     layer.features.push_back({line_wkt(ring), std::to_string(int(lat * 10))});
   }
   write_fixture(dir.file("arctic.gpkg"), "GPKG", {layer});
-  const RunResult r = run_kelprep({"-a", "elev", "-like", "polar.tif", "-run", "-batch", "-o",
-                                   "arctic.tif", "arctic.gpkg", "arctic"},
-                                  dir);
+  const RunResult r =
+      run_kelprep({"-a", "elev", "-like", "polar.tif", "arctic.gpkg", "arctic"}, dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("beyond a pole"), std::string::npos) << r.out;
   const size_t grid = r.out.find("Grid:       ");
@@ -253,9 +253,14 @@ TEST(KelprepLike, KeepsTheGridOfAPolarRasterOnTheGlobe) {
   EXPECT_LE(lon_max, 180.0);
   EXPECT_LE(lat_max, 90.0);
   EXPECT_GT(lat_max, 89.0);
+  const RunResult native = run_kelprep({"-a", "elev", "-like", "polar.tif", "-run", "-batch", "-o",
+                                        "arctic.tif", "arctic.gpkg", "arctic"},
+                                       dir);
+  ASSERT_EQ(native.status, 0) << native.out << native.err;
   const RasterRead tif = read_raster(dir.file("arctic.tif"));
   EXPECT_EQ(tif.epsg, 3413);
   EXPECT_EQ(tif.geotransform, gt);
+  EXPECT_NE(tif.at(50, 50), -9999.0f);  // next to the pole
 }
 
 }  // namespace

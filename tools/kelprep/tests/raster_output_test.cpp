@@ -153,17 +153,17 @@ double bilinear(const RasterRead& g, double x, double y) {
   return v;
 }
 
-TEST(KelprepRaster, WarpedIntoUtmWithinResamplingError) {
+TEST(KelprepRaster, WarpedIntoAnotherLonLatCrsWithinResamplingError) {
   TempDir dir;
   FixtureLayer layer;
   layer.features = hill_contours(-81.0, 40.0, 0.2, 6, 200, 20);
   write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
   const RunResult r =
-      run_kelprep({"-a", "elev", "-tr", "0.004", "0.004", "-of", "GTiff", "-t_srs", "EPSG:32617",
+      run_kelprep({"-a", "elev", "-tr", "0.004", "0.004", "-of", "GTiff", "-t_srs", "EPSG:4267",
                    "-r", "bilinear", "-run", "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
                   dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("Warping to 'WGS 84 / UTM zone 17N': "
+  EXPECT_NE(r.err.find("Warping to 'NAD27': "
                        "0...10...20...30...40...50...60...70...80...90...100 - done.\n"),
             std::string::npos)
       << r.err;
@@ -176,11 +176,11 @@ TEST(KelprepRaster, WarpedIntoUtmWithinResamplingError) {
   const RunResult info =
       run_program(GDALINFO_PROGRAM, {"-json", "hill.tif"}, dir.path().string(), "");
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("ID[\\\"EPSG\\\",32617]"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("ID[\\\"EPSG\\\",4267]"), std::string::npos) << info.out;
 
   const RasterRead degrees = read_raster(dir.file("hill.vrt"));
   const RasterRead utm = read_raster(dir.file("hill.tif"));
-  EXPECT_EQ(utm.epsg, 32617);
+  EXPECT_EQ(utm.epsg, 4267);
   // The steepest step between neighbouring nodes of the degree grid.
   double steepest = 0.0;
   for (int32_t row = 0; row < degrees.height; ++row)
@@ -191,7 +191,8 @@ TEST(KelprepRaster, WarpedIntoUtmWithinResamplingError) {
   ASSERT_GT(steepest, 0.0);
 
   OGRSpatialReference from, to;
-  from.importFromEPSG(32617);
+  from.importFromEPSG(4267);
+  from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   to.importFromEPSG(4326);
   to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   std::unique_ptr<OGRCoordinateTransformation> lonlat(

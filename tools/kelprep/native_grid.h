@@ -1,0 +1,46 @@
+// Grids in a projected CRS, made natively: the contours transformed into it,
+// held as offsets from the grid's north-west node and gridded there in the
+// library's planar coordinates, with no warp and no second interpolation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "contour_reader.h"
+#include "grid_command.h"
+#include "kelvane/grid_placement.h"
+#include "kelvane/kelvane.h"
+#include "options.h"
+#include "raster_output.h"
+
+namespace kelvane {
+
+// The projected CRS that the grid is made in, as WKT: the -like raster's when
+// it is a north-up projected grid, else -t_srs when it names a projected CRS;
+// "" for a grid in longitude/latitude (made as before, and warped to a
+// geographic -t_srs). Returns false with a message for an -t_srs that GDAL
+// cannot read.
+bool native_grid_crs(const KelprepOptions& o, const LikeRaster* like, std::string* wkt,
+                     std::string* error);
+
+// The extent, in the grid CRS's units, of the points read into it.
+GeoExtent planar_extent(const ContourRead& read);
+
+// The grid: the -like raster's own nodes, or -te (else the points' extent)
+// with -tr, -ts and -tap in the CRS's units, as gdalwarp makes it.
+bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like, const ContourRead& read,
+                        RasterGrid* grid, std::string* error);
+
+// The lines as offsets from the grid's north-west node (x eastward as the
+// longitude, y northward as the latitude), each rounded once to float32 from
+// double.
+ContourSet offset_contours(const ContourRead& read, const RasterGrid& grid);
+
+// The library's planar grid for the raster grid: row 0 at offset 0, column 0
+// at offset 0, the float32 spacings, exact positions.
+GridSpec native_spec(const RasterGrid& grid, float flex, const KelvaneSwitches& switches);
+
+// The report line of a native grid, as grid_report gives one in degrees.
+std::string native_grid_report(const RasterGrid& g, const std::string& crs_name);
+
+}  // namespace kelvane
