@@ -291,12 +291,14 @@ def test_ctrl_c_stops_the_run(tmp_path, monkeypatch, example):
 def test_threads_are_held_at_the_cores(example):
     lines, values = example
     cores = os.cpu_count()
+    # Other tests' libraries (GDAL, numpy) may keep threads of their own.
+    before = len(os.listdir("/proc/self/task"))
     assert kelvane.Gridding(lines, values, *EXAMPLE_GRID, threads=1000).threads == cores
     g = kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1000)
     assert g.threads == cores
     assert g.values.tobytes() == kelvane.grid(lines, values, *EXAMPLE_GRID, threads=1).values.tobytes()
-    # At most the workers of one run are kept, beside Python's own threads.
-    assert len(os.listdir("/proc/self/task")) <= cores + threading.active_count()
+    # At most the workers of one run are kept beside the threads there were.
+    assert len(os.listdir("/proc/self/task")) <= before + cores
 
 
 def test_threads_grid_at_the_same_time(example):
