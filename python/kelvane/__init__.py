@@ -401,9 +401,12 @@ def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_nam
                                max_z, min_z)
 
 
-def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
-    """The program's GDAL virtual raster <output_name>.vrt of a grid."""
-    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name, decimals=0):
+    """The program's GDAL virtual raster <output_name>.vrt of a grid; with
+    the decimals of a data set of decimal elevations (rules.data_set_decimals)
+    it carries their scale, so GDAL reads the grid in the elevations' units."""
+    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name,
+                                _count("decimals", decimals))
 
 
 def relaxation_report(steps):
