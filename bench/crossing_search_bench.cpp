@@ -15,10 +15,10 @@
 #include <random>
 #include <string>
 
+#include "index/contour_index.h"
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
 #include "input/dataset_writer.h"
-#include "interp/contour_index.h"
 #include "interp/crossing_order.h"
 #include "interp/crossing_search.h"
 #include "pipeline/grid_line.h"

@@ -1,6 +1,6 @@
 # The program's three libraries, defined once for the program, the tests, the
 # benchmarks and the fuzz targets:
-#   <core>     the computing core (src/core, src/input, src/interp,
+#   <core>     the computing core (src/core, src/input, src/interp, src/index,
 #              src/pipeline): reads, searches, fits, grids and writes; never
 #              prints, never touches the console or the display; threads are
 #              its one dependency;
@@ -15,7 +15,7 @@
 # instrumentation).
 function(kelvane_add_libraries core library app root)
   file(GLOB_RECURSE core_sources CONFIGURE_DEPENDS
-       ${root}/src/core/*.cpp ${root}/src/input/*.cpp ${root}/src/interp/*.cpp
+       ${root}/src/core/*.cpp ${root}/src/input/*.cpp ${root}/src/interp/*.cpp ${root}/src/index/*.cpp
        ${root}/src/pipeline/*.cpp)
   add_library(${core} STATIC ${core_sources})
   target_include_directories(${core} PUBLIC ${root}/src ${root}/include ${CMAKE_BINARY_DIR}/generated)

@@ -39,9 +39,9 @@
 #include "interp/spline.h"
 #include "reference_walk.h"
 
-#if __has_include("interp/contour_index.h")
+#if __has_include("index/contour_index.h")
+#include "index/contour_index.h"
 #include "input/contour_loader.h"
-#include "interp/contour_index.h"
 
 using namespace kelvane;
 #define KELVANE_FUZZ_INDEX 1

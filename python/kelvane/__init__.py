@@ -41,6 +41,7 @@ machine's memory), and otherwise goes through work files in a private
 directory under $TMPDIR that is always removed.
 """
 
+import enum
 import numbers
 import warnings
 
@@ -52,7 +53,8 @@ from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayE
                        TooManyCrossingsError)
 
 __version__ = _kelvane.__version__
-__all__ = ["grid", "relax_halo", "read_dataset", "write_dataset", "GridResult", "Gridding", "NODATA",
+__all__ = ["Stage", "grid", "relax_halo", "read_dataset", "write_dataset", "GridResult",
+           "Gridding", "NODATA",
            "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report", "relaxation_report",
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
@@ -182,10 +184,26 @@ def _max_crossings(max_crossings):
     return n
 
 
+class Stage(str, enum.Enum):
+    """The stage a progress function is called in. A str, so that a stage
+    still compares equal to its name ("border", "longitude lines",
+    "latitude lines", "combining")."""
+
+    BORDER = "border"
+    LONGITUDE_LINES = "longitude lines"
+    LATITUDE_LINES = "latitude lines"
+    COMBINING = "combining"
+
+    def __str__(self):
+        return self.value
+
+
 def _progress(progress):
-    if progress is not None and not callable(progress):
+    if progress is None:
+        return None
+    if not callable(progress):
         raise SettingsError(f"progress must be callable (fraction, stage), not {progress!r}")
-    return progress
+    return lambda fraction, stage: progress(fraction, Stage(stage))
 
 
 def _contour_arrays(lines, values):
@@ -383,9 +401,12 @@ def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_nam
                                max_z, min_z)
 
 
-def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name):
-    """The program's GDAL virtual raster <output_name>.vrt of a grid."""
-    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name)
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name, decimals=0):
+    """The program's GDAL virtual raster <output_name>.vrt of a grid; with
+    the decimals of a data set of decimal elevations (rules.data_set_decimals)
+    it carries their scale, so GDAL reads the grid in the elevations' units."""
+    return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name,
+                                _count("decimals", decimals))
 
 
 def relaxation_report(steps):

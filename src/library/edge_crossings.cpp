@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "index/contour_index.h"
 #include "input/contour_loader.h"
-#include "interp/contour_index.h"
 #include "interp/crossing_list.h"
 #include "kelvane/border_fit.h"
 

@@ -14,7 +14,7 @@
 #include "core/error.h"
 #include "core/grid_settings.h"
 #include "core/memory_budget.h"
-#include "interp/contour_index.h"
+#include "index/contour_index.h"
 #include "kelvane/kelvane.h"
 #include "kelvane_version.h"
 #include "library/library_errors.h"

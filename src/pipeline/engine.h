@@ -17,8 +17,8 @@
 
 #include "core/grid_settings.h"
 #include "core/work_files.h"
+#include "index/contour_index.h"
 #include "input/contour_files.h"
-#include "interp/contour_index.h"
 #include "pipeline/border.h"
 #include "pipeline/observer.h"
 #include "pipeline/pass_store.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/grid_settings.h"
+#include "index/contour_index.h"
 #include "input/contour_files.h"
-#include "interp/contour_index.h"
 #include "interp/crossing_list.h"
 #include "interp/crossing_search.h"
 

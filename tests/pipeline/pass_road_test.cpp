@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "index/contour_index.h"
 #include "input/contour_files.h"
 #include "input/contour_loader.h"
-#include "interp/contour_index.h"
 #include "pipeline/combine.h"
 #include "pipeline/engine.h"
 #include "pipeline/latitude_pass.h"

@@ -14,6 +14,7 @@ import time
 import pytest
 
 import kelvane
+import kelvane.rules
 from conftest import ACCEPTANCE, EXAMPLE, SOURCE
 
 distributed = pytest.importorskip("distributed",
@@ -415,6 +416,21 @@ def test_identical_command_lines_at_once_on_one_scheduler(cluster, tmp_path):
     assert [r.returncode for r in runs] == [0, 0], results[0][1].decode(errors="replace")
     assert results[0][0] == results[1][0]
     assert earlier_set(tmp_path / "0") == earlier_set(tmp_path / "1")
+
+
+def test_the_virtual_raster_carries_the_scale_of_decimal_elevations(tmp_path, cluster):
+    args = ["hills", "out", *EXAMPLE_WORDS]
+    vrts = []
+    for who in ("program", "distributed"):
+        d = in_directory(tmp_path / who, EXAMPLE, "hills")
+        (d / "hills.zscale").write_text(kelvane.rules.zscale_text(2))
+        cmd = ([os.environ["KELVANE_BINARY"]] if who == "program" else
+               [sys.executable, "-m", "kelvane.distributed", "--scheduler",
+                cluster.scheduler_address])
+        assert run([*cmd, *args], d).returncode == 0
+        vrts.append((d / "out.vrt").read_text())
+    assert vrts[0] == vrts[1]
+    assert "<Scale>0.01</Scale>" in vrts[1]
 
 
 def test_help_prints_the_usage():

@@ -227,6 +227,9 @@ def test_progress_reports_on_the_callers_thread(example):
     assert fractions == sorted(fractions)
     stages = [c[1] for i, c in enumerate(calls) if i == 0 or calls[i - 1][1] != c[1]]
     assert stages == ["border", "longitude lines", "border", "latitude lines", "combining"]
+    S = kelvane.Stage
+    assert stages == [S.BORDER, S.LONGITUDE_LINES, S.BORDER, S.LATITUDE_LINES, S.COMBINING]
+    assert all(type(s) is S for s in stages)
     assert {c[2] for c in calls} == {threading.get_ident()}
 
 

@@ -2,7 +2,7 @@
 """Checks the layers of src/: includes only point down, and the computing core
 never prints, reads the keyboard or ends the process.
 
-  core <- input <- interp <- pipeline      (the computing core)
+  core <- input <- interp <- index <- pipeline   (the computing core)
   library                                  (the library's face on the core)
   display, platform, app                   (beside the application, above it)
 
@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-ORDER = ["core", "input", "interp", "pipeline", "library"]
+ORDER = ["core", "input", "interp", "index", "pipeline", "library"]
 PUBLIC = {"kelvane"}
 APPLICATION = {"display", "platform", "app"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')

@@ -5,6 +5,7 @@ import os
 import numpy as np
 
 import kelvane
+import kelvane.rules
 
 from . import graph, outputs, sources, tasks, texts
 from .gridspec import GridSpec
@@ -113,7 +114,12 @@ def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, b
             if image:
                 files.write_text(outputs.IMAGE_LABEL, texts.image_label(spec))
             files.write_text("lbs", texts.grid_label(spec, name, out, counts[1], counts[2]))
-            files.write_text("vrt", texts.vrt_sidecar(spec, out))
+            # A data set of decimal elevations records its scale beside it
+            # (<base>.zscale), which the virtual raster carries as the
+            # program's does.
+            decimals = (kelvane.rules.data_set_decimals(source.name)
+                        if isinstance(source, sources.Files) else 0)
+            files.write_text("vrt", texts.vrt_sidecar(spec, out, decimals))
             files.commit()
         return _result(run, data_range, violations, counts)
     finally:

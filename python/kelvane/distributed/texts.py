@@ -19,8 +19,8 @@ def grid_label(spec, input_name, output_name, max_z, min_z):
     return kelvane.grid_label(*spec.settings, input_name, output_name, max_z, min_z)
 
 
-def vrt_sidecar(spec, output_name):
-    return kelvane.vrt_sidecar(*spec.settings, output_name)
+def vrt_sidecar(spec, output_name, decimals=0):
+    return kelvane.vrt_sidecar(*spec.settings, output_name, decimals)
 
 
 def run_report(longitude_violations, latitude_violations, nodes_without_value):

@@ -2,7 +2,7 @@
 // through an index of the data set instead of a walk over all of it.
 //
 // The data set is loaded once (input/contour_loader.h) and every point of
-// every line becomes one interval per search axis (interp/contour_interval.h):
+// every line becomes one interval per search axis (index/contour_interval.h):
 // the closed range of the compared coordinate over which that point can yield
 // a crossing, cut to its line's header box. A grid line g then only looks at
 // the intervals that contain g, which are its crossings and, at most, as many
@@ -10,9 +10,9 @@
 //
 // Per axis the intervals are held by two structures. Short intervals, nearly
 // all of them for contour data, are listed in uniform buckets
-// (interp/contour_interval_buckets.h), in ascending point order within each
+// (index/contour_interval_buckets.h), in ascending point order within each
 // bucket; the few long ones go into a centred interval tree
-// (interp/contour_interval_tree.h). A query reads the one bucket of g, keeps
+// (index/contour_interval_tree.h). A query reads the one bucket of g, keeps
 // the entries that contain g, collects the tree's intervals that contain g
 // and sorts them (there are few), and merges the two streams by point index.
 // Points are numbered line after line in line order and within a line in
@@ -45,10 +45,10 @@
 
 #include <vector>
 
+#include "index/contour_interval_buckets.h"
+#include "index/contour_interval_tree.h"
+#include "index/contour_storage.h"
 #include "input/contour_loader.h"
-#include "interp/contour_interval_buckets.h"
-#include "interp/contour_interval_tree.h"
-#include "interp/contour_storage.h"
 #include "interp/crossing_list.h"
 
 namespace kelvane {

@@ -1,5 +1,5 @@
-// Building an axis's buckets (interp/contour_interval_buckets.h) with a team
-// of threads (interp/contour_team.h).
+// Building an axis's buckets (index/contour_interval_buckets.h) with a team
+// of threads (index/contour_team.h).
 //
 // The intervals are not kept in a list: for_each_interval hands them out
 // afresh for each of three passes, which spares building (and paging in) a
@@ -26,8 +26,8 @@
 #include <limits>
 #include <vector>
 
-#include "interp/contour_interval_buckets.h"
-#include "interp/contour_team.h"
+#include "index/contour_interval_buckets.h"
+#include "index/contour_team.h"
 
 namespace kelvane {
 

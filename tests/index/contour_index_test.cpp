@@ -3,7 +3,7 @@
 // walk's crossings in the walk's order with the same bits, and stops at the
 // hit limit where the walk stops. The loader refuses inconsistent data sets
 // with a message naming the file and the contour line.
-#include "interp/contour_index.h"
+#include "index/contour_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interp/contour_interval_buckets.h"
+#include "index/contour_interval_buckets.h"
 
 #include <algorithm>
 #include <cmath>

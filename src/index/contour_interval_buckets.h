@@ -18,7 +18,7 @@
 // the queries longer. An interval that would be listed in more than
 // max_bucket_span buckets is not listed at all but handed back as a long
 // interval, for the interval tree. The buckets are built by a team of threads
-// (interp/contour_bucket_build.h).
+// (index/contour_bucket_build.h).
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,8 @@
 #include <span>
 #include <vector>
 
-#include "interp/contour_interval.h"
-#include "interp/contour_storage.h"
+#include "index/contour_interval.h"
+#include "index/contour_storage.h"
 
 namespace kelvane {
 

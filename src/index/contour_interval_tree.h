@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interp/contour_interval.h"
+#include "index/contour_interval.h"
 
 namespace kelvane {
 

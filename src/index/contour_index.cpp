@@ -1,4 +1,4 @@
-#include "interp/contour_index.h"
+#include "index/contour_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/error.h"
-#include "interp/contour_bucket_build.h"
-#include "interp/contour_team.h"
+#include "index/contour_bucket_build.h"
+#include "index/contour_team.h"
 #include "interp/crossing_search.h"
 
 namespace kelvane {

@@ -1,4 +1,4 @@
-#include "interp/contour_interval_tree.h"
+#include "index/contour_interval_tree.h"
 
 #include <algorithm>
 #include <cmath>
