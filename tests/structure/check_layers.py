@@ -31,40 +31,36 @@ def strip_comments(line):
     return line.split("//", 1)[0]
 
 
+def source_lines(src, folder):
+    """(path relative to src, line number, line) of every C++ file in folder."""
+    for dirpath, _, names in os.walk(os.path.join(src, folder)):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    yield os.path.relpath(path, src), number, line
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../src")
     breaches = []
     for level, folder in enumerate(ORDER):
         allowed = set(ORDER[: level + 1]) | PUBLIC
-        root = os.path.join(src, folder)
-        for dirpath, _, names in os.walk(root):
-            for name in sorted(names):
-                if not name.endswith((".h", ".cpp")):
-                    continue
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, src)
-                with open(path, encoding="utf-8") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if m and m.group(1) not in allowed:
-                            kind = "above the core" if m.group(1) in APPLICATION else "upward"
-                            breaches.append(f"{rel}:{number}: includes {m.group(1)}/ ({kind})")
-                        code = strip_comments(line)
-                        c = FORBIDDEN.search(code)
-                        if c:
-                            breaches.append(f"{rel}:{number}: {c.group(0).strip()} in the core")
-    for dirpath, _, names in os.walk(os.path.join(src, "python")):
-        for name in sorted(names):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(dirpath, name)
-            rel = os.path.relpath(path, src)
-            with open(path, encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if m and m.group(1) not in PUBLIC:
-                        breaches.append(f"{rel}:{number}: includes {m.group(1)}/ "
-                                        "(a front end on the core's private headers)")
+        for rel, number, line in source_lines(src, folder):
+            m = INCLUDE.match(line)
+            if m and m.group(1) not in allowed:
+                kind = "above the core" if m.group(1) in APPLICATION else "upward"
+                breaches.append(f"{rel}:{number}: includes {m.group(1)}/ ({kind})")
+            c = FORBIDDEN.search(strip_comments(line))
+            if c:
+                breaches.append(f"{rel}:{number}: {c.group(0).strip()} in the core")
+    for rel, number, line in source_lines(src, "python"):
+        m = INCLUDE.match(line)
+        if m and m.group(1) not in PUBLIC:
+            breaches.append(f"{rel}:{number}: includes {m.group(1)}/ "
+                            "(a front end on the core's private headers)")
     for b in breaches:
         print(b)
     if breaches:

@@ -89,6 +89,28 @@ void report_raster(const KelprepOptions& o, const OutputPlan& plan, const Raster
               int(written.height), written.crs_name.c_str());
 }
 
+// Reads the layer (into the grid CRS grid_wkt, "" for WGS 84), with the
+// elevations turned into contour values at the scale that keeps them; warns
+// of the rounding where decimals are dropped. False with the message when
+// the layer cannot be read or holds no lines.
+bool read_scaled_lines(const KelprepOptions& o, const std::string& grid_wkt, ContourRead* read,
+                       ElevationScale* scale, std::string* error) {
+  ReadRequest request = o.read;
+  request.progress = !o.quiet;
+  request.grid_wkt = grid_wkt;
+  if (!read_contour_layer(request, read, error)) return false;
+  if (read->lines.empty()) {
+    *error = "no contour lines in layer '" + read->layer_name + "' of '" + o.read.source +
+             "' (line strings or multi line strings of two points or more)";
+    return false;
+  }
+  *scale = choose_elevation_scale(line_elevations(*read, o.read.z_factor));
+  if (!assign_attributes(read, o.read.z_factor, *scale, error)) return false;
+  if (scale->limited && scale->max_error > 0.0)
+    std::fputs(rounding_warning(*scale, *read, o.read.z_factor).c_str(), stderr);
+  return true;
+}
+
 // A grid in the projected CRS wkt, made by kelprep through the library: the
 // lines read into it, gridded as offsets from the grid's north-west node and
 // written as the output raster in that CRS with the exact geotransform. No
@@ -96,18 +118,9 @@ void report_raster(const KelprepOptions& o, const OutputPlan& plan, const Raster
 int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRaster* like,
                    const std::string& wkt) {
   std::string error;
-  ReadRequest request = o.read;
-  request.progress = !o.quiet;
-  request.grid_wkt = wkt;
   ContourRead read;
-  if (!read_contour_layer(request, &read, &error)) return fail(error);
-  if (read.lines.empty())
-    return fail("no contour lines in layer '" + read.layer_name + "' of '" + o.read.source +
-                "' (line strings or multi line strings of two points or more)");
-  const ElevationScale scale = choose_elevation_scale(line_elevations(read, o.read.z_factor));
-  if (!assign_attributes(&read, o.read.z_factor, scale, &error)) return fail(error);
-  if (scale.limited && scale.max_error > 0.0)
-    std::fputs(rounding_warning(scale, read, o.read.z_factor).c_str(), stderr);
+  ElevationScale scale;
+  if (!read_scaled_lines(o, wkt, &read, &scale, &error)) return fail(error);
 
   DataSummary summary;
   const GeoExtent e = planar_extent(read);
@@ -193,18 +206,9 @@ int prepare(const KelprepOptions& o) {
   }
   if (!like.lonlat_problem.empty()) return fail(like.lonlat_problem);
 
-  ReadRequest request = o.read;
-  request.progress = !o.quiet;
   ContourRead read;
-  if (!read_contour_layer(request, &read, &error)) return fail(error);
-  if (read.lines.empty())
-    return fail("no contour lines in layer '" + read.layer_name + "' of '" + o.read.source +
-                "' (line strings or multi line strings of two points or more)");
-
-  const ElevationScale scale = choose_elevation_scale(line_elevations(read, o.read.z_factor));
-  if (!assign_attributes(&read, o.read.z_factor, scale, &error)) return fail(error);
-  if (scale.limited && scale.max_error > 0.0)
-    std::fputs(rounding_warning(scale, read, o.read.z_factor).c_str(), stderr);
+  ElevationScale scale;
+  if (!read_scaled_lines(o, "", &read, &scale, &error)) return fail(error);
 
   const size_t before_split = read.lines.size();
   int64_t long_lines = 0;
