@@ -8,7 +8,6 @@
 #include "core/error.h"
 #include "input/data_set_scale.h"
 #include "pipeline/labels.h"
-#include "pipeline/relax_pass.h"
 #include "pipeline/vrt_sidecar.h"
 
 namespace kelvane {
@@ -69,14 +68,12 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const RunPl
                   ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
   if (!run.files) run.files.emplace(options, false, input_identities(files));
   RunFiles& run_files = *run.files;
-  const double median_segment =
-      options.relax_iterations > 0 ? median_segment_of_files(files, s) : 1.0;
   FileSearch search;
-  search_files(files, plan, observer, search);
+  search_files(files, plan, observer, search, options.relax_iterations > 0 ? &s : nullptr);
   PipelineState st;
   start_pipeline_state(st, s, options, observer, &files, search.indexed ? &search.index : nullptr,
                        plan.threads, plan.node_buffer_nodes);
-  st.median_segment = median_segment;
+  st.median_segment = search.median_segment;
 
   // The passes' samples: in memory when the plan says they fit, which was
   // decided before the files were claimed; otherwise the claimed work files.

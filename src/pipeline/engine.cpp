@@ -75,12 +75,17 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
 }
 
 void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& observer,
-                  FileSearch& search) {
+                  FileSearch& search, const GridSettings* segments_for) {
   search.indexed = false;
-  if (plan.walk) return;
+  search.median_segment = 1.0;
+  if (plan.walk) {
+    if (segments_for) search.median_segment = median_segment_of_files(files, *segments_for);
+    return;
+  }
   ContourData data;
   std::string load_error;
   if (load_contour_data(files, data, &load_error)) {
+    if (segments_for) search.median_segment = median_segment_in_spacings(data, *segments_for);
     search.index = build_contour_index(std::move(data), std::max(1, plan.threads));
     search.indexed = true;
     return;

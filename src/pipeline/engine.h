@@ -92,13 +92,16 @@ void start_pipeline_state(PipelineState& st, const GridSettings& s, const GridOp
 // The crossings of a data set read from files: an index of the data set in
 // memory, or none when the plan walks the files or the data set does not load
 // whole (the observer then hears why; the walk fails, or not, exactly where it
-// meets the fault).
+// meets the fault). With segments_for (a relaxed grid's settings) it also
+// measures the data set's median segment for the relaxation, from the data
+// the index is built of.
 struct FileSearch {
   ContourIndex index;
   bool indexed = false;
+  double median_segment = 1.0;
 };
 void search_files(ContourFileSet& files, const RunPlan& plan, PipelineObserver& observer,
-                  FileSearch& search);
+                  FileSearch& search, const GridSettings* segments_for = nullptr);
 
 // The two passes' stores of a plan: in memory, where the longitude pass
 // writes its store in place (records_in_place) and the latitude pass then

@@ -27,8 +27,8 @@ double relax_node_spacing(const GridSettings& s, bool planar = false);
 double median_segment_in_spacings(const ContourData& data, const GridSettings& s,
                                   bool planar = false);
 
-// The same for the data set of the open files, loaded once more; 1 when it
-// does not load whole (a data set searched on disk).
+// The same for the data set of the open files, loaded for this alone (a data
+// set the run walks instead of indexing); 1 when it does not load whole.
 double median_segment_of_files(ContourFileSet& files, const GridSettings& s);
 
 // The relaxed values of the grid rows `rows` (all of them for a whole run),
