@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/error.h"
 #include "core/grid_settings.h"
 #include "interp/spline.h"
 #include "pipeline/ordered_lines.h"
@@ -216,7 +217,7 @@ float half_gradient_inside(const RelaxNode& n, const float* y, size_t i, int64_t
 }  // namespace
 
 std::vector<float> relax_rows(const RelaxNode* nodes, int64_t rows, int64_t cols, int iterations,
-                              int threads) {
+                              int threads, const std::function<bool()>& stop) {
   const size_t count = size_t(rows) * size_t(cols);
   RelaxGrid g{nodes,
               rows,
@@ -246,6 +247,7 @@ std::vector<float> relax_rows(const RelaxNode* nodes, int64_t rows, int64_t cols
   const int64_t w = cols;
   double t = 1.0;
   for (int k = 0; k < iterations; ++k) {
+    if (stop && stop()) throw Error(ErrorKind::cancelled, "");
     const double t_next = (1.0 + std::sqrt(1.0 + 4.0 * t * t)) / 2.0;
     const float momentum = float((t - 1.0) / t_next);
     run_in_parallel(int64_t(count), threads, [&](int64_t begin, int64_t end, int) {

@@ -46,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kelvane {
@@ -95,8 +96,10 @@ int64_t relax_halo_rows(int iterations);
 // grid's missing value where z0 holds it, else within [low, high]. The rows
 // given are taken as the whole grid: a window of a larger grid is computed as
 // if its first and last rows were the grid's edges. threads: workers of the
-// run's pool (1: the calling thread only).
+// run's pool (1: the calling thread only). stop, when given, is asked on the
+// calling thread before every step; true ends the relaxation with an Error of
+// kind cancelled and no text, as a stopped pass ends.
 std::vector<float> relax_rows(const RelaxNode* nodes, int64_t rows, int64_t cols, int iterations,
-                              int threads);
+                              int threads, const std::function<bool()>& stop = {});
 
 }  // namespace kelvane

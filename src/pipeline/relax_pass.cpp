@@ -102,7 +102,11 @@ std::vector<float> relax_grid_rows(PipelineState& st, LineRange rows,
                      bands[size_t(c)], median_segment);
   });
   longitude_bands = {};
-  return relax_rows(nodes.data(), count, cols, iterations, st.threads);
+  // Esc, or a progress function that asks to stop, ends the relaxation
+  // between two steps.
+  PipelineObserver& observer = *st.observer;
+  return relax_rows(nodes.data(), count, cols, iterations, st.threads,
+                    [&observer] { return observer.stop_requested(); });
 }
 
 }  // namespace kelvane

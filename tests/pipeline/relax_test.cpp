@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/error.h"
 #include "core/grid_settings.h"
 
 namespace kelvane {
@@ -149,6 +150,18 @@ TEST(RelaxSolver, APlaneIsLeftAsItIs) {
       nodes[size_t(r * cols + c)] = {float(3 * r - 2 * c), -100.0f, 100.0f, 0.001f};
   const std::vector<float> z = relax_rows(nodes.data(), rows, cols, 50, 1);
   for (size_t i = 0; i < z.size(); ++i) EXPECT_EQ(z[i], nodes[i].z0);
+}
+
+TEST(RelaxSolver, AStopRequestEndsItBetweenSteps) {
+  const std::vector<RelaxNode> nodes = streaky_grid(20, 20);
+  int asked = 0;
+  try {
+    relax_rows(nodes.data(), 20, 20, 50, 1, [&] { return ++asked == 3; });
+    FAIL() << "not stopped";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::cancelled);
+  }
+  EXPECT_EQ(asked, 3);
 }
 
 bool same_bits(const float* a, const float* b, size_t n) {
