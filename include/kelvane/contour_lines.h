@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvane/grid_placement.h"
 #include "kelvane/kelvane.h"
 
 namespace kelvane {

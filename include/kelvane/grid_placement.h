@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kelvane/kelvane.h"
+
 namespace kelvane {
 
 // The most latitude and longitude lines that a run of the program accepts.
@@ -121,15 +123,6 @@ bool needs_exact_positions(const GridSnapping& s);
 
 // ---------------------------------------------------------------------------
 // The grid in GDAL's terms and in the program's
-
-// A longitude/latitude box in degrees, bounds inclusive: for a grid, the
-// outer edges of its cells.
-struct GeoExtent {
-  double lon_min = 0.0;
-  double lat_min = 0.0;
-  double lon_max = 0.0;
-  double lat_max = 0.0;
-};
 
 enum class GridSizing {
   automatic,   // equal cells in both directions: 1/100 of the longer side,

@@ -81,6 +81,15 @@ struct LineBox {
   float lat_max;
 };
 
+// A longitude/latitude box in degrees, bounds inclusive: for a grid, the
+// outer edges of its cells.
+struct GeoExtent {
+  double lon_min = 0.0;
+  double lat_min = 0.0;
+  double lon_max = 0.0;
+  double lat_max = 0.0;
+};
+
 // Contour lines in memory: each a run of points (latitude, longitude in
 // degrees, WGS 84) with its contour value. Line k of the set is contour line
 // k of the data set files.

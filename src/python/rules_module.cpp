@@ -1,5 +1,6 @@
 // The submodule kelvane._kelvane.rules: the rules around the engine that
-// every front end shares (kelvane/rules.h), for numpy arrays. The package's
+// every front end shares (kelvane/elevations.h, grid_placement.h,
+// contour_lines.h, border_fit.h), for numpy arrays. The package's
 // kelvane.rules (python/kelvane/rules.py) shapes the arguments and results.
 // A rule's refusal is a kelvane.SettingsError (a ValueError) with the rule's
 // message.
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "file_names.h"
-#include "kelvane/rules.h"
+#include "kelvane/border_fit.h"
+#include "kelvane/contour_lines.h"
+#include "kelvane/elevations.h"
+#include "kelvane/grid_placement.h"
 
 namespace py = pybind11;
 

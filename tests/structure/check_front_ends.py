@@ -22,7 +22,8 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 ALLOWED_FOLDERS = {"kelvane", "support"}
 
-# The rules' functions (kelvane/rules.h): a definition at file scope starts
+# The rules' functions (kelvane/elevations.h, grid_placement.h, contour_lines.h,
+# border_fit.h): a definition at file scope starts
 # at the line's beginning.
 CPP_RULES = ("split_long_lines", "split_at_antimeridian", "antimeridian_sides",
              "both_sides_message", "check_extent_longitudes", "choose_elevation_scale",
@@ -101,7 +102,7 @@ def check_cpp(root, breaches):
                     m = CPP_DEFINITION.match(code)
                     if m and not code.rstrip().endswith(";"):
                         breaches.append(f"{rel}:{number}: defines {m.group(1)}, a rule of the "
-                                        "library (kelvane/rules.h)")
+                                        "library's public headers")
 
 
 def check_python(root, breaches):
