@@ -187,9 +187,14 @@ def _like_grid(like):
     return ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize, ds.GetProjection()
 
 
-def _fill(values, transform, crs, nodata, max_distance):
-    """Every node without value within max_distance cells of values filled
-    by GDAL's FillNodata; returns the count filled."""
+def _fill(values, transform, nodata):
+    """The nodes without value that the fill rule plans (rules.plan_node_fill:
+    every hole inside the data, and beyond it up to the grid's edge every node
+    within FILL_DISTANCE cells of a value) filled by GDAL's FillNodata, as
+    kelprep -fill fills them; returns the count filled."""
+    plan = rules.plan_node_fill(values, nodata)
+    if not plan:
+        return 0
     gdal, _, _ = _gdal()
     rows, cols = values.shape
     ds = gdal.GetDriverByName("MEM").Create("", cols, rows, 1, gdal.GDT_Float32)
@@ -197,15 +202,14 @@ def _fill(values, transform, crs, nodata, max_distance):
     band = ds.GetRasterBand(1)
     band.SetNoDataValue(float(nodata))
     band.WriteArray(values)
-    gdal.FillNodata(band, None, float(max_distance), 0)
-    filled = band.ReadAsArray().astype(np.float32)
-    count = int(np.count_nonzero((values == nodata) & (filled != nodata)))
+    gdal.FillNodata(band, None, plan.search_distance, 0)
+    filled, inside, beyond, _ = rules.keep_planned_fill(plan, band.ReadAsArray(), nodata)
     values[...] = filled
-    return count
+    return inside + beyond
 
 
-FILL_DISTANCE = 100
-"""With fill=True, how far (in cells) GDAL's FillNodata searches for values."""
+FILL_DISTANCE = rules.FILL_DISTANCE
+"""With fill=True, how far (in cells) beyond the data nodes are filled."""
 
 
 def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None, crs=None,
@@ -228,8 +232,9 @@ def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None
     like        a raster (path) or Dem whose nodes and CRS the grid takes
     flex, border, clamp
                 the spline's flexibility, border and isopleth clamp
-    fill        nodes without value within FILL_DISTANCE cells of values
-                filled by GDAL's FillNodata, to the grid's edge
+    fill        nodes without value filled by GDAL's FillNodata: every hole
+                inside the data, and beyond it up to the grid's edge every
+                node within FILL_DISTANCE cells of a value (as kelprep -fill)
     progress    progress(fraction, stage) -> False to stop, as kelvane.grid
     """
     from . import grid as engine_grid
@@ -313,5 +318,5 @@ def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None
               "longitude_violations": result.longitude_violations,
               "latitude_violations": result.latitude_violations, "filled": 0}
     if fill:
-        counts["filled"] = _fill(z, gt, grid_srs.ExportToWkt(), float(_NODATA), FILL_DISTANCE)
+        counts["filled"] = _fill(z, gt, float(_NODATA))
     return Dem(z, gt, grid_srs.ExportToWkt(), counts)

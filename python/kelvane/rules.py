@@ -26,6 +26,10 @@
   (antimeridian_refusal, check_extent_longitudes).
 - The spline border needs BORDER_CROSSINGS_NEEDED crossings on every edge
   (fit_border).
+- A fill on request gives values to every hole inside the data and, beyond
+  it up to the grid's edge, to every node within FILL_DISTANCE cells of a
+  value: plan_node_fill, GDAL's FillNodata with the plan's search_distance
+  and no smoothing, then keep_planned_fill.
 
 A rule's refusal is a kelvane.SettingsError (a ValueError) with its message.
 """
@@ -42,11 +46,12 @@ MAX_ELEVATION_DECIMALS = _rules.MAX_ELEVATION_DECIMALS
 MAX_SCALED_ELEVATION = _rules.MAX_SCALED_ELEVATION
 MAX_GRID_LINES = _rules.MAX_GRID_LINES
 BORDER_CROSSINGS_NEEDED = _rules.BORDER_CROSSINGS_NEEDED
+FILL_DISTANCE = _rules.FILL_DISTANCE
 
 __all__ = ["ElevationScale", "PlacedGrid", "elevation_scale", "contour_value", "parse_number",
            "to_elevation_units", "zscale_text", "data_set_decimals", "split_at_antimeridian",
            "split_long_line", "antimeridian_refusal", "check_extent_longitudes", "place_grid",
-           "place_raster_grid", "fit_border"]
+           "place_raster_grid", "fit_border", "NodeFill", "plan_node_fill", "keep_planned_fill"]
 
 
 class ElevationScale:
@@ -219,3 +224,46 @@ def fit_border(lines, grid, may_inset, option, remedy):
     d, _, report = _rules.fit_border(points, starts, grid._d, bool(may_inset), str(option),
                                      str(remedy))
     return PlacedGrid(d), report
+
+
+class NodeFill:
+    """Which nodes of a grid a fill gives values.
+
+    kind            uint8 (rows, cols): 0 has a value, 1 in a hole inside the
+                    data, 2 beyond it within FILL_DISTANCE cells of a value,
+                    3 beyond it and farther (stays without value)
+    inside, beyond, out_of_reach
+                    the nodes of kinds 1, 2 and 3
+    widest_hole     the most rows or columns that one hole spans
+    search_distance GDAL's FillNodata maxSearchDist that reaches every node
+                    to be filled (0 when none is)
+    """
+
+    __slots__ = ("kind", "inside", "beyond", "out_of_reach", "widest_hole", "search_distance")
+
+    def __init__(self, fields):
+        (self.kind, self.inside, self.beyond, self.out_of_reach, self.widest_hole,
+         self.search_distance) = fields
+
+    def __bool__(self):
+        return self.inside + self.beyond > 0
+
+    def __repr__(self):
+        return (f"<kelvane.rules.NodeFill {self.inside} inside, {self.beyond} beyond, "
+                f"{self.out_of_reach} out of reach>")
+
+
+def plan_node_fill(values, nodata):
+    """The fill's plan of a grid (rows, cols) where nodata marks a node
+    without value."""
+    return NodeFill(_rules.plan_node_fill(np.asarray(values, dtype=np.float32), float(nodata)))
+
+
+def keep_planned_fill(plan, filled, nodata):
+    """GDAL's fill of the planned grid (filled, as FillNodata left it) with
+    the nodes out of reach without value again. Returns (values, inside,
+    beyond, without_value): the nodes filled inside the data and beyond it,
+    and those still without value."""
+    values, inside, beyond, left = _rules.keep_planned_fill(
+        plan.kind, np.asarray(filled, dtype=np.float32), float(nodata))
+    return values, inside, beyond, left

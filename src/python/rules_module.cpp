@@ -1,6 +1,6 @@
 // The submodule kelvane._kelvane.rules: the rules around the engine that
 // every front end shares (kelvane/elevations.h, grid_placement.h,
-// contour_lines.h, border_fit.h), for numpy arrays. The package's
+// contour_lines.h, border_fit.h, node_fill.h), for numpy arrays. The package's
 // kelvane.rules (python/kelvane/rules.py) shapes the arguments and results.
 // A rule's refusal is a kelvane.SettingsError (a ValueError) with the rule's
 // message.
@@ -17,6 +17,7 @@
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
 #include "kelvane/grid_placement.h"
+#include "kelvane/node_fill.h"
 
 namespace py = pybind11;
 
@@ -130,6 +131,7 @@ void bind_rules(py::module_& parent) {
   m.attr("MAX_SCALED_ELEVATION") = max_scaled_elevation;
   m.attr("MAX_GRID_LINES") = kelvane_max_nlat;
   m.attr("BORDER_CROSSINGS_NEEDED") = border_crossings_needed;
+  m.attr("FILL_DISTANCE") = fill_distance;
 
   m.def("elevation_scale", [](const std::vector<double>& elevations) {
     const ElevationScale s = choose_elevation_scale(elevations);
@@ -260,6 +262,34 @@ void bind_rules(py::module_& parent) {
     return py::make_tuple(d, py::make_tuple(inset.north, inset.south, inset.west, inset.east),
                           inset_report(inset));
   });
+
+  // The fill's plan of a grid (rows, cols): the kind of every node (uint8,
+  // FillKind's values) and its counts; and GDAL's fill of it taken as planned.
+  m.def("plan_node_fill", [](const FloatArray& values, float nodata) {
+    if (values.ndim() != 2) throw py::value_error("a grid is an array of shape (rows, cols)");
+    const int32_t rows = int32_t(values.shape(0)), cols = int32_t(values.shape(1));
+    const NodeFill plan = plan_node_fill(values.data(), cols, rows, nodata);
+    py::array_t<uint8_t> kind({py::ssize_t(rows), py::ssize_t(cols)});
+    std::copy(plan.kind.begin(), plan.kind.end(), reinterpret_cast<FillKind*>(kind.mutable_data()));
+    return py::make_tuple(kind, plan.inside, plan.beyond, plan.out_of_reach, plan.widest_hole,
+                          plan.search_distance);
+  });
+  m.def("keep_planned_fill",
+        [](const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& kind,
+           const FloatArray& filled, float nodata) {
+          if (kind.size() != filled.size() || kind.ndim() != 2 || filled.ndim() != 2)
+            throw py::value_error("the plan and the filled grid differ in shape");
+          NodeFill plan;
+          const uint8_t* k = kind.data();
+          for (py::ssize_t i = 0; i < kind.size(); ++i) {
+            if (k[i] > uint8_t(FillKind::out_of_reach)) throw py::value_error("not a fill plan");
+            plan.kind.push_back(FillKind(k[i]));
+          }
+          py::array_t<float> out({filled.shape(0), filled.shape(1)});
+          std::copy(filled.data(), filled.data() + filled.size(), out.mutable_data());
+          const FillCounts c = keep_planned_fill(plan, out.mutable_data(), nodata);
+          return py::make_tuple(out, c.inside, c.beyond, c.without_value);
+        });
 }
 
 }  // namespace kelvane

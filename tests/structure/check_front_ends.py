@@ -23,20 +23,22 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 ALLOWED_FOLDERS = {"kelvane", "support"}
 
 # The rules' functions (kelvane/elevations.h, grid_placement.h, contour_lines.h,
-# border_fit.h): a definition at file scope starts
+# border_fit.h, node_fill.h): a definition at file scope starts
 # at the line's beginning.
 CPP_RULES = ("split_long_lines", "split_at_antimeridian", "antimeridian_sides",
              "both_sides_message", "check_extent_longitudes", "choose_elevation_scale",
              "elevation_to_attribute", "decimal_factor", "to_elevation_units", "zscale_text",
              "data_set_decimals", "raster_grid_for", "place_kelvane_grid", "compose_grid",
              "keep_on_globe", "snap_axis", "fix_axis", "running_positions_exact",
-             "running_drift", "count_for_spacing", "fit_border", "float_argument")
+             "running_drift", "count_for_spacing", "fit_border", "float_argument",
+             "plan_node_fill", "keep_planned_fill")
 CPP_DEFINITION = re.compile(r"^[A-Za-z].*\b(" + "|".join(CPP_RULES) + r")\s*\(")
 
 PY_RULES = ("split_long_line", "split_long_lines", "split_at_antimeridian", "elevation_factor",
             "elevation_scale", "elevation_attribute", "contour_value", "to_elevation_units",
             "default_pixel_size", "grid_geometry", "round_half_away", "place_grid",
-            "fit_border", "antimeridian_refusal", "check_extent_longitudes")
+            "fit_border", "antimeridian_refusal", "check_extent_longitudes", "plan_node_fill",
+            "keep_planned_fill")
 PY_DEFINITION = re.compile(r"^\s*def\s+(" + "|".join(PY_RULES) + r")\b")
 # The rules' limits, spelt out in code (a message may name them): 32767
 # points or lines, 2^24.

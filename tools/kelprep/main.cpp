@@ -20,6 +20,7 @@
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
 #include "kelvane/file_unit.h"
+#include "kelvane/node_fill.h"
 #include "launch.h"
 #include "native_grid.h"
 #include "options.h"
@@ -78,12 +79,26 @@ bool record_scale(const std::string& data_set, const ElevationScale& scale, std:
   return error->empty();
 }
 
+std::string nodes(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " node" : " nodes");
+}
+
+// The line of -fill: the holes inside the data, the area beyond it, and
+// what stays without value (nodes beyond the fill's reach).
+std::string fill_report(const FillCounts& c) {
+  std::string line = "Filled " + nodes(c.inside) + " without value inside the data and " +
+                     std::to_string(c.beyond) + " beyond it, up to the grid's edge within " +
+                     std::to_string(fill_distance) + " cells of a value (GDAL's fill-nodata)";
+  if (c.without_value > 0)
+    line += "; " + nodes(c.without_value) + " farther out " +
+            (c.without_value == 1 ? "stays" : "stay") + " without value";
+  return line + "\n";
+}
+
 // What a raster written says, after it is written.
 void report_raster(const KelprepOptions& o, const OutputPlan& plan, const RasterWritten& written) {
   if (o.quiet) return;
-  if (o.raster.fill)
-    std::printf("Filled %lld node%s without value inside the data (GDAL's fill-nodata)\n",
-                (long long)written.filled, written.filled == 1 ? "" : "s");
+  if (o.raster.fill) std::fputs(fill_report(written.filled).c_str(), stdout);
   std::printf("Wrote raster '%s': %s, %d x %d nodes, coordinate system '%s'\n",
               plan.raster_path.c_str(), plan.driver.c_str(), int(written.width),
               int(written.height), written.crs_name.c_str());

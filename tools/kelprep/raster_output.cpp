@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "gdal_handles.h"
-#include "hole_fill.h"
 #include "kelvane/contour_lines.h"
 #include "kelvane/elevations.h"
 #include "kelvane/file_unit.h"
 #include "kelvane/kelvane.h"
+#include "kelvane/node_fill.h"
 #include "progress.h"
 
 namespace kelvane {
@@ -134,33 +134,28 @@ struct UtilityArguments {
   void add(const std::string& a) { list.AddString(a.c_str()); }
 };
 
-// Fills the holes inside the data of z with GDAL's fill-nodata, leaving the
-// area open to the grid's edge without value. Returns the nodes filled.
-bool fill_holes(GDALDataset& ds, std::vector<float>& z, int32_t w, int32_t h, int64_t* filled,
+// Fills the nodes without value that the fill rule plans (holes inside the
+// data, the area open to the grid's edge within reach of a value) with
+// GDAL's fill-nodata, in ds and in z alike.
+bool fill_nodes(GDALDataset& ds, std::vector<float>& z, int32_t w, int32_t h, FillCounts* counts,
                 std::string* error) {
-  const InnerHoles holes = find_inner_holes(z, w, h, no_data);
-  *filled = 0;
-  if (holes.nodes == 0) return true;
-  // The mask: 1 where a value is, 0 where one is to be filled. The area open
-  // to the edge is left out of the fill by resetting it afterwards.
-  Dataset mask = memory_raster(w, h, GDT_Byte);
-  std::vector<uint8_t> valid(z.size());
-  for (size_t i = 0; i < z.size(); ++i) valid[i] = z[i] != no_data;
+  const NodeFill plan = plan_node_fill(z.data(), w, h, no_data);
+  *counts = FillCounts{};
+  counts->without_value = plan.out_of_reach;
+  if (!plan.any()) return true;
+  // The band's no-data value is the mask: every node without value is
+  // searched for, and those out of reach are set back afterwards.
   GDALRasterBand* band = ds.GetRasterBand(1);
-  if (mask->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, w, h, valid.data(), w, h, GDT_Byte, 0, 0,
-                                       nullptr) != CE_None ||
-      GDALFillNodata(band, mask->GetRasterBand(1), double(holes.widest) + 1.0, 0, 0, nullptr,
-                     nullptr, nullptr) != CE_None ||
+  if (GDALFillNodata(band, nullptr, plan.search_distance, 0, 0, nullptr, nullptr, nullptr) !=
+          CE_None ||
       band->RasterIO(GF_Read, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0, nullptr) != CE_None) {
-    *error = "could not fill the holes: " + gdal_message("GDAL's fill-nodata failed");
+    *error = "could not fill the nodes without value: " + gdal_message("GDAL's fill-nodata failed");
     return false;
   }
-  for (size_t i = 0; i < z.size(); ++i) {
-    if (!valid[i] && !holes.hole[i]) z[i] = no_data;
-    if (holes.hole[i] && z[i] != no_data) ++*filled;
-  }
+  *counts = keep_planned_fill(plan, z.data(), no_data);
   if (band->RasterIO(GF_Write, 0, 0, w, h, z.data(), w, h, GDT_Float32, 0, 0, nullptr) != CE_None) {
-    *error = "could not fill the holes: " + gdal_message("writing the filled grid failed");
+    *error =
+        "could not fill the nodes without value: " + gdal_message("writing the filled grid failed");
     return false;
   }
   return true;
@@ -587,7 +582,7 @@ bool write_grid_raster(std::vector<float> z, const RasterGrid& grid, const std::
     return false;
   }
   RasterWritten out;
-  if (request.fill && !fill_holes(*degrees, z, w, h, &out.filled, error)) return false;
+  if (request.fill && !fill_nodes(*degrees, z, w, h, &out.filled, error)) return false;
 
   // Into another coordinate system, by GDAL's warper.
   Dataset warped;

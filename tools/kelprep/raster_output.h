@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid_command.h"
+#include "kelvane/node_fill.h"
 #include "options.h"
 
 namespace kelvane {
@@ -72,7 +73,7 @@ struct RasterWritten {
   int32_t width = 0;
   int32_t height = 0;
   std::string crs_name;
-  int64_t filled = 0;  // with -fill: the nodes filled
+  FillCounts filled;  // with -fill: the nodes filled, and those left without value
 };
 
 // Writes the output raster from kelvane's grid, read through its .vrt: the

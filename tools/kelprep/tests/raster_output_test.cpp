@@ -12,8 +12,8 @@
 #include <csignal>
 #include <ostream>
 
-#include "hole_fill.h"
 #include "kelprep_test_support.h"
+#include "kelvane/node_fill.h"
 #include "ogr_fixtures.h"
 #include "raster_fixtures.h"
 
@@ -67,31 +67,6 @@ const PlanCase plan_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanOutput, testing::ValuesIn(plan_cases),
                          [](const testing::TestParamInfo<PlanCase>& i) { return i.param.name; });
-
-TEST(FindInnerHoles, OnlyHolesThatValuesEnclose) {
-  // 6 x 5 nodes, N for no data: the left column's run reaches the edge, the
-  // 2-node hole and the single node inside do not; diagonal contact does not
-  // join a hole to the edge.
-  const float N = -9999.0f;
-  const std::vector<float> z{
-      N, 1, 1, 1, 1, 1,  //
-      N, 1, N, N, 1, 1,  //
-      1, 1, 1, 1, 1, 1,  //
-      1, N, 1, 1, N, 1,  //
-      1, 1, 1, 1, 1, N,  //
-  };
-  const InnerHoles h = find_inner_holes(z, 6, 5, N);
-  EXPECT_EQ(h.nodes, 4);
-  EXPECT_EQ(h.widest, 2);
-  const std::vector<uint8_t> expected{
-      0, 0, 0, 0, 0, 0,  //
-      0, 0, 1, 1, 0, 0,  //
-      0, 0, 0, 0, 0, 0,  //
-      0, 1, 0, 0, 1, 0,  //
-      0, 0, 0, 0, 0, 0,  //
-  };
-  EXPECT_EQ(h.hole, expected);
-}
 
 // Contours every 2.5 m: the data set keeps the halves, kelvane's .vrt says
 // how to read them, and the GeoTIFF holds metres.
@@ -216,9 +191,9 @@ TEST(KelprepRaster, WarpedIntoAnotherLonLatCrsWithinResamplingError) {
   EXPECT_LT(worst, 0.2 * steepest) << steepest;
 }
 
-// -fill on the shipped example: the holes inside the data get values, the
-// country's outside stays without.
-TEST(KelprepRaster, FillsTheHolesInsideTheData) {
+// -fill on the shipped example: the holes inside the data and the margins
+// round the country get values, every other node keeps kelvane's.
+TEST(KelprepRaster, FillsTheNodesWithoutValue) {
   TempDir dir;
   const std::string examples = KELVANE_EXAMPLES;
   const RunResult r = run_kelprep({"-a", "elev", "-tr", "0.004", "0.004", "-fill", "-run", "-batch",
@@ -227,17 +202,20 @@ TEST(KelprepRaster, FillsTheHolesInsideTheData) {
   ASSERT_EQ(r.status, 0) << r.err;
   const RasterRead vrt = read_raster(dir.file("lux.vrt"));
   const RasterRead tif = read_raster(dir.file("lux.tif"));
-  const InnerHoles holes = find_inner_holes(vrt.values, vrt.width, vrt.height, -9999.0f);
-  ASSERT_GT(holes.nodes, 0);
-  EXPECT_NE(r.out.find("Filled " + std::to_string(holes.nodes) +
-                       " nodes without value inside the data (GDAL's fill-nodata)\n"),
+  const NodeFill plan = plan_node_fill(vrt.values.data(), vrt.width, vrt.height, -9999.0f);
+  ASSERT_GT(plan.inside, 0);
+  ASSERT_GT(plan.beyond, 0);
+  EXPECT_NE(r.out.find("Filled " + std::to_string(plan.inside) +
+                       " nodes without value inside the data and " + std::to_string(plan.beyond) +
+                       " beyond it, up to the grid's edge within 100 cells of a value (GDAL's "
+                       "fill-nodata)\n"),
             std::string::npos)
       << r.out;
   for (size_t i = 0; i < tif.values.size(); ++i) {
-    if (holes.hole[i])
-      EXPECT_NE(tif.values[i], -9999.0f) << i;
-    else
+    if (plan.kind[i] == FillKind::valued)
       EXPECT_EQ(tif.values[i], vrt.values[i]) << i;
+    else
+      EXPECT_EQ(tif.values[i] != -9999.0f, plan.kind[i] != FillKind::out_of_reach) << i;
   }
 }
 
