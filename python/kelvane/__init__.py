@@ -324,7 +324,10 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
 def read_dataset(name):
     """Reads the data set name.bin, name.hdr and name.atr (name: str, bytes
     or os.PathLike): returns (lines, values), a list of float32 (n, 2) arrays
-    of (latitude, longitude) and an int32 array."""
+    of (latitude, longitude) and an int32 array. The values are the contour
+    values as stored: a data set that kelprep made from decimal elevations
+    holds them times 10**rules.data_set_decimals(name), and so does a grid
+    made of them (rules.to_elevation_units gives the elevations back)."""
     return _kelvane.read_dataset(name)
 
 
