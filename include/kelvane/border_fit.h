@@ -71,9 +71,15 @@ struct BorderInset {
 // option is how the user asks for the border: the message begins with it
 // ("-border: the north edge ...") and, when no line crosses enough, ends
 // "leave out <option>".
+// In a planar grid (Coordinates::planar: the lines and the program's
+// settings are offsets from the grid's north-west node, grid->raster in the
+// CRS's units) the computation is the same; the messages name rows and
+// columns by the y and x of their nodes in grid->raster ("the north edge of
+// the grid, y 4415875, crosses ...", "The rows of the grid that cross 3 or
+// more reach from y 4413125 to y 4386875: ...").
 bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& option,
                 const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
-                std::string* error);
+                std::string* error, Coordinates coordinates = Coordinates::geographic);
 // The same for the option "-border".
 bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& remedy,
                 ComposedGrid* grid, BorderInset* inset, std::string* error);
@@ -84,6 +90,6 @@ std::string inset_report(const BorderInset& inset);
 // fit_border with the crossings of the lines, counted by EdgeCrossings.
 bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& option,
                 const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
-                std::string* error);
+                std::string* error, Coordinates coordinates = Coordinates::geographic);
 
 }  // namespace kelvane

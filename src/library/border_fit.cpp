@@ -22,6 +22,24 @@ struct Lines {
   const char* near_edge;  // "north" or "west"
   const char* far_edge;   // "south" or "east"
   const char* kind;       // "latitude" or "longitude"
+  // A planar grid's lines are named as rows or columns at their nodes' y or
+  // x in the raster grid: the offsets mean nothing to the user.
+  bool planar;
+  double node0;            // with planar: the coordinate of line 0's nodes
+  double step_coordinate;  // with planar: the raster spacing, signed
+
+  // Where line i lies, as the messages name it.
+  std::string where(int32_t i) const {
+    if (!planar) return float_argument(at(i));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", node0 + double(i) * step_coordinate);
+    return std::string(direction < 0 ? "y " : "x ") + buf;
+  }
+  // "latitude line" or "row", with "s" for many.
+  std::string line_word(bool many) const {
+    if (planar) return direction < 0 ? (many ? "rows" : "row") : (many ? "columns" : "column");
+    return std::string(kind) + (many ? " lines" : " line");
+  }
 
   float at(int32_t i) const {
     return direction < 0 ? float(double(first) - double(i) * double(step))
@@ -43,21 +61,21 @@ std::string failure(const Lines& l, bool far, const std::string& option,
   const int32_t i = far ? l.count - 1 : 0;
   const int n = l.crossings(l.at(i));
   std::string m = option + ": the " + (far ? l.far_edge : l.near_edge) + " edge of the grid, " +
-                  l.kind + " " + float_argument(l.at(i)) + ", crosses " +
+                  (l.planar ? "" : std::string(l.kind) + " ") + l.where(i) + ", crosses " +
                   plural(n, "contour line", "contour lines") + "; the spline border needs " +
                   std::to_string(border_crossings_needed) + " on every edge. ";
   const std::optional<int32_t> from_near = l.first_enough(false);
   if (!from_near) {
     int most = 0;
     for (int32_t k = 0; k < l.count; ++k) most = std::max(most, l.crossings(l.at(k)));
-    return m + "No " + l.kind + " line of the grid crosses " +
+    return m + "No " + l.line_word(false) + " of the grid crosses " +
            std::to_string(border_crossings_needed) + " or more (at most " + std::to_string(most) +
            "): leave out " + option;
   }
   const int32_t last = l.count - 1 - *l.first_enough(true);
-  m += std::string("The ") + l.kind + " lines of the grid that cross " +
-       std::to_string(border_crossings_needed) + " or more reach from " +
-       float_argument(l.at(*from_near)) + " to " + float_argument(l.at(last)) + ": ";
+  m += "The " + l.line_word(true) + " of the grid that cross " +
+       std::to_string(border_crossings_needed) + " or more reach from " + l.where(*from_near) +
+       " to " + l.where(last) + ": ";
   return m + remedy;
 }
 
@@ -70,14 +88,26 @@ bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string&
 
 bool fit_border(const CrossingCounts& counts, bool may_inset, const std::string& option,
                 const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
-                std::string* error) {
+                std::string* error, Coordinates coordinates) {
   *inset = BorderInset{};
+  const bool planar = coordinates == Coordinates::planar;
   for (;;) {
     GridGeometry& k = grid->kelvane;
-    const Lines rows{k.upper_left_lat,   k.dlat,  -1,      k.nlat,
-                     counts.at_latitude, "north", "south", "latitude"};
-    const Lines columns{k.upper_left_lon,    k.dlon, +1,     k.nlon,
-                        counts.at_longitude, "west", "east", "longitude"};
+    const RasterGrid& g = grid->raster;
+    const Lines rows{k.upper_left_lat, k.dlat,  -1,         k.nlat, counts.at_latitude,
+                     "north",          "south", "latitude", planar, g.top - g.dlat / 2.0,
+                     -g.dlat};
+    const Lines columns{k.upper_left_lon,
+                        k.dlon,
+                        +1,
+                        k.nlon,
+                        counts.at_longitude,
+                        "west",
+                        "east",
+                        "longitude",
+                        planar,
+                        g.left + g.dlon / 2.0,
+                        g.dlon};
     // The edges in the order kelvane meets them: lat0, lat1, lon0, lon1.
     const bool north = rows.enough(0), south = rows.enough(rows.count - 1);
     const bool west = columns.enough(0), east = columns.enough(columns.count - 1);
@@ -135,11 +165,11 @@ std::string inset_report(const BorderInset& inset) {
 
 bool fit_border(const std::vector<ContourLine>& lines, bool may_inset, const std::string& option,
                 const std::string& remedy, ComposedGrid* grid, BorderInset* inset,
-                std::string* error) {
+                std::string* error, Coordinates coordinates) {
   const EdgeCrossings crossings(lines);
   const CrossingCounts counts{[&](float lat) { return crossings.at_latitude(lat); },
                               [&](float lon) { return crossings.at_longitude(lon); }};
-  return fit_border(counts, may_inset, option, remedy, grid, inset, error);
+  return fit_border(counts, may_inset, option, remedy, grid, inset, error, coordinates);
 }
 
 }  // namespace kelvane

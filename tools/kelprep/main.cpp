@@ -154,6 +154,23 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
     if (!o.quiet) std::fputs(report.c_str(), stdout);
     return fail(error);
   }
+  // The grid fitted to the border on the lines as offsets from its
+  // north-west node; the lines are then gridded as offsets from the fitted
+  // grid's, as a grid given by -te with its extent would be.
+  std::vector<ContourLine> lines = offset_lines(read, grid);
+  if (o.switches.spline_border) {
+    ComposedGrid fitted = offset_grid(grid);
+    BorderInset inset;
+    if (!fit_native_border(lines, o, &fitted, &inset, &error)) {
+      if (!o.quiet) std::fputs(report.c_str(), stdout);
+      return fail(error);
+    }
+    report += inset_report(inset);
+    if (inset.any()) {
+      grid = fitted.raster;
+      lines = offset_lines(read, grid);
+    }
+  }
   report += native_grid_report(grid, read.grid_crs_name);
   if (!o.quiet) std::fputs(report.c_str(), stdout);
   std::fflush(stdout);
@@ -161,11 +178,12 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
   GridResult result;
   try {
     TermProgress bar("Gridding in '" + read.grid_crs_name + "': ", !o.quiet);
-    result = kelvane::grid(offset_contours(read, grid), native_spec(grid, o.flex, o.switches),
-                           [&bar](double fraction, Stage) {
-                             bar.update(fraction);
-                             return true;
-                           });
+    result =
+        kelvane::grid(contour_set_of(lines), native_spec(offset_grid(grid), o.flex, o.switches),
+                      [&bar](double fraction, Stage) {
+                        bar.update(fraction);
+                        return true;
+                      });
     bar.finish();
   } catch (const Error& e) {
     return fail(e.what());

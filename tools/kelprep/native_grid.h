@@ -8,6 +8,8 @@
 
 #include "contour_reader.h"
 #include "grid_command.h"
+#include "kelvane/border_fit.h"
+#include "kelvane/contour_lines.h"
 #include "kelvane/grid_placement.h"
 #include "kelvane/kelvane.h"
 #include "options.h"
@@ -19,7 +21,9 @@ namespace kelvane {
 // it is a north-up projected grid, else -t_srs when it names a projected CRS;
 // "" for a grid in longitude/latitude (made as before, and warped to a
 // geographic -t_srs). Returns false with a message for an -t_srs that GDAL
-// cannot read.
+// cannot read, and for -snap with a projected -t_srs (-snap serves the
+// float32 running positions of a longitude/latitude grid; a native grid has
+// none).
 bool native_grid_crs(const KelprepOptions& o, const LikeRaster* like, std::string* wkt,
                      std::string* error);
 
@@ -34,11 +38,25 @@ bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like, const C
 // The lines as offsets from the grid's north-west node (x eastward as the
 // longitude, y northward as the latitude), each rounded once to float32 from
 // double.
-ContourSet offset_contours(const ContourRead& read, const RasterGrid& grid);
+std::vector<ContourLine> offset_lines(const ContourRead& read, const RasterGrid& grid);
 
-// The library's planar grid for the raster grid: row 0 at offset 0, column 0
-// at offset 0, the float32 spacings, exact positions.
-GridSpec native_spec(const RasterGrid& grid, float flex, const KelvaneSwitches& switches);
+// The lines as the library's contour set.
+ContourSet contour_set_of(const std::vector<ContourLine>& lines);
+
+// The raster grid with the library's planar settings for it: the north-west
+// node at offset 0, the float32 spacings.
+ComposedGrid offset_grid(const RasterGrid& grid);
+
+// -border on a native grid: the border fit on the offset lines, with the
+// edges named by their y and x. On a grid that kelprep chose an edge with
+// too few crossings moves inwards; on one given by -te or -like the message
+// names the edge and how far the data reach.
+bool fit_native_border(const std::vector<ContourLine>& lines, const KelprepOptions& o,
+                       ComposedGrid* grid, BorderInset* inset, std::string* error);
+
+// The library's planar grid for the offset grid: row 0 at its north offset,
+// column 0 at its west one, the float32 spacings, exact positions.
+GridSpec native_spec(const ComposedGrid& grid, float flex, const KelvaneSwitches& switches);
 
 // The report line of a native grid, as grid_report gives one in degrees.
 std::string native_grid_report(const RasterGrid& g, const std::string& crs_name);

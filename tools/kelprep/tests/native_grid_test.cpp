@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,10 @@ void write_rings(const std::string& path, int epsg) {
   write_fixture(path, "GPKG", {layer});
 }
 
-// The library's planar grid of the rings on the raster grid gt (w x h).
-std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w, int h) {
+// The library's planar grid of the rings on the raster grid gt (w x h), with
+// the spline border on request.
+std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w, int h,
+                                bool border = false) {
   OGRSpatialReference from, to;
   from.importFromEPSG(4326);
   from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -89,6 +92,7 @@ std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w
   spec.dlat = float(-gt[5]);
   spec.cols = w;
   spec.rows = h;
+  spec.border = border;
   return grid(set, spec).values;
 }
 
@@ -167,6 +171,64 @@ TEST(KelprepNative, LikeOfAUtmRasterLandsOnItsNodes) {
   ASSERT_EQ(tif.width, 1200);
   ASSERT_EQ(tif.height, 900);
   EXPECT_EQ(tif.values, library_grid(utm, gt, 1200, 900));
+}
+
+// -border on a native grid: on the layer's own extent the edges move inwards
+// to the first rows and columns that cross two rings, as on a longitude/latitude
+// grid, and the grid is the library's with the border on the inset nodes (as
+// -te of the inset grid gives it);
+// on a grid given by -te the edge that lacks data is named by its y and x.
+TEST(KelprepNative, BorderFitsTheGridInItsUnits) {
+  TempDir dir;
+  write_rings(dir.file("in.gpkg"), utm);
+  const RunResult r =
+      run_kelprep({"-a", "elev", "-t_srs", "EPSG:32617", "-tr", "500", "500", "-border", "-run",
+                   "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
+                  dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Border:     grid inset by 5 rows on the north, 5 rows on the south, 7 "
+                       "columns on the west, 7 columns on the east, so that every edge crosses 3 "
+                       "contour lines or more\n"
+                       "Grid:       66 x 46 nodes, cells of 500 x 500, x 483500 to 516500, y "
+                       "4388500 to 4411500 in 'WGS 84 / UTM zone 17N'"),
+            std::string::npos)
+      << r.out;
+  const RasterRead tif = read_raster(dir.file("hill.tif"));
+  const std::array<double, 6> gt{483500, 500, 0, 4411500, 0, -500};
+  EXPECT_EQ(tif.geotransform, gt);
+  ASSERT_EQ(tif.width, 66);
+  ASSERT_EQ(tif.height, 46);
+  EXPECT_EQ(tif.values, library_grid(utm, gt, 66, 46, true));
+
+  const RunResult given =
+      run_kelprep({"-a",     "elev",    "-t_srs", "EPSG:32617", "-te",     "470000",  "4380000",
+                   "530000", "4420000", "-tr",    "1000",       "1000",    "-border", "-run",
+                   "-batch", "-q",      "-o",     "te.tif",     "in.gpkg", "te"},
+                  dir);
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.out, "");
+  EXPECT_EQ(given.err,
+            "kelprep: -border: the north edge of the grid, y 4419500, crosses 0 contour lines; the "
+            "spline border needs 3 on every edge. The rows of the grid that cross 3 or more reach "
+            "from y 4411500 to y 4388500: give -te within them, or leave out -border\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("te.tif")));
+}
+
+// -snap serves kelvane's float32 running positions, which a native grid has
+// none of: refused, not passed over.
+TEST(KelprepNative, SnapIsRefused) {
+  TempDir dir;
+  write_rings(dir.file("in.gpkg"), utm);
+  const RunResult r = run_kelprep({"-a", "elev", "-t_srs", "EPSG:32617", "-tr", "30.85", "30.85",
+                                   "-snap", "-run", "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
+                                  dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "kelprep: -snap snaps a longitude/latitude grid for kelvane's float32 running "
+            "positions; a grid in 'WGS 84 / UTM zone 17N' is made natively, every node exactly "
+            "where the output raster puts it: leave out -snap\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("hill.tif")));
 }
 
 }  // namespace
