@@ -150,3 +150,48 @@ def test_examples_run_as_printed(path, tmp_path):
             pytest.skip(needs(kind, code))
         r = run_block(kind, code, tmp_path, env)
         assert r.returncode == 0, f"{kind} block:\n{code}\nstdout:\n{r.stdout}\nstderr:\n{r.stderr}"
+
+
+def test_kelprep_examples_make_what_they_say(tmp_path):
+    """kelprep's manual page examples make the rasters that the page says:
+    lux.tif in degrees, new_utm.tif on the nodes of dem_utm.tif, and
+    lux_utm.tif in UTM zone 32N on 100 m cells aligned to 100 m, with
+    values up to its edge within the fill's reach."""
+    gdal = pytest.importorskip("osgeo.gdal")
+    np = pytest.importorskip("numpy")
+    (tmp_path / "examples").symlink_to(SOURCE / "examples")
+    (tmp_path / "build").symlink_to(BUILD)
+    home = tmp_path / "home"
+    home.mkdir()
+    fixtures(tmp_path)
+    env = environment(home)
+    printed = ""
+    for kind, code in man_page_blocks(SOURCE / "doc" / "kelprep.1"):
+        r = run_block(kind, code, tmp_path, env)
+        assert r.returncode == 0, f"{code}\n{r.stdout}\n{r.stderr}"
+        printed += r.stdout
+
+    def opened(name):
+        ds = gdal.Open(str(tmp_path / name))
+        return ds, ds.GetSpatialRef().GetAuthorityCode(None)
+
+    lux, code = opened("lux.tif")
+    assert code == "4326"
+    assert lux.GetGeoTransform()[1] == 0.002
+    new, code = opened("new_utm.tif")
+    dem, _ = opened("dem_utm.tif")
+    assert code == "32632"
+    assert new.GetGeoTransform() == dem.GetGeoTransform()
+    assert (new.RasterXSize, new.RasterYSize) == (dem.RasterXSize, dem.RasterYSize)
+    utm, code = opened("lux_utm.tif")
+    left, dx, _, top, _, dy = utm.GetGeoTransform()
+    assert code == "32632" and (dx, dy) == (100, -100) and left % 100 == 0 and top % 100 == 0
+    values = utm.GetRasterBand(1).ReadAsArray()
+    edges = np.concatenate([values[0], values[-1], values[:, 0], values[:, -1]])
+    assert (edges != -9999).mean() > 0.5
+    # What is still without value is what the report says lies farther out.
+    left = re.search(r"^Filled \d+ nodes? without value inside the data and \d+ beyond it, up to "
+                     r"the grid's edge within 100 cells of a value \(GDAL's fill-nodata\); "
+                     r"(\d+) nodes? farther out stays? without value$", printed, re.M)
+    assert left, printed
+    assert np.count_nonzero(values == -9999) == int(left.group(1))

@@ -149,6 +149,11 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
     summary.z_max = std::max(summary.z_max, read.lines[k].attribute);
   }
   std::string report = summary_text(o.read.source, read, summary, 0, o.read.z_factor, scale);
+  if (!o.raster.resampling.empty())
+    std::fprintf(stderr,
+                 "kelprep: warning: -r %s is passed over: the grid is made natively in '%s', "
+                 "and nothing is warped\n",
+                 o.raster.resampling.c_str(), read.grid_crs_name.c_str());
   RasterGrid grid;
   if (!native_raster_grid(o, like, read, &grid, &error)) {
     if (!o.quiet) std::fputs(report.c_str(), stdout);

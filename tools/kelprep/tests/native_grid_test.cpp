@@ -153,18 +153,23 @@ TEST(KelprepNative, GridsInTheProjectedCrsAsAsked) {
   }
 }
 
-// -like of a UTM raster: its own nodes in its own CRS, however oddly placed.
+// -like of a UTM raster: its own nodes in its own CRS, however oddly placed,
+// with no warp for -r to shape.
 TEST(KelprepNative, LikeOfAUtmRasterLandsOnItsNodes) {
   TempDir dir;
   write_rings(dir.file("in.gpkg"), utm);
   const std::array<double, 6> gt{481234.125, 30.5, 0, 4411111.75, 0, -29.25};
   write_raster(dir.file("like.tif"), utm, gt, 1200, 900, 0.0f);
-  const RunResult r = run_kelprep(
-      {"-a", "elev", "-like", "like.tif", "-run", "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
-      dir);
+  const RunResult r = run_kelprep({"-a", "elev", "-like", "like.tif", "-r", "cubic", "-run",
+                                   "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
+                                  dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("gridded in it natively"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("Warping"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kelprep: warning: -r cubic is passed over: the grid is made natively in "
+                       "'WGS 84 / UTM zone 17N', and nothing is warped\n"),
+            std::string::npos)
+      << r.err;
   const RasterRead tif = read_raster(dir.file("hill.tif"));
   EXPECT_EQ(tif.epsg, utm);
   EXPECT_EQ(tif.geotransform, gt);
