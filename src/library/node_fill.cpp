@@ -1,86 +1,122 @@
 #include "kelvane/node_fill.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 
 namespace kelvane {
 
 namespace {
 
+// A run of nodes without value side by side in one row, from column first
+// up to (not including) end.
+struct Run {
+  int32_t row;
+  int32_t first;
+  int32_t end;
+};
+
 // Marks the nodes without value that are not connected to the grid's edge
 // through nodes without value side by side as FillKind::inside, the others
 // as FillKind::beyond (for now); returns the most rows or columns that one
-// hole spans.
+// hole spans. The areas without value are found as runs along the rows,
+// joined where runs of neighbouring rows share a column.
 int32_t mark_holes(const float* z, int32_t width, int32_t height, float nodata,
                    std::vector<FillKind>& kind) {
-  // 0: has a value or not yet reached, 1: a hole, 2: open to the edge.
-  std::vector<uint8_t> state(kind.size(), 0);
-  std::vector<int64_t> stack;
-  const auto flood = [&](int64_t start, uint8_t mark) {
-    int32_t r0 = height, r1 = -1, c0 = width, c1 = -1;
-    state[size_t(start)] = mark;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const int64_t i = stack.back();
-      stack.pop_back();
-      const int32_t r = int32_t(i / width), c = int32_t(i % width);
-      r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
-      const auto visit = [&](int64_t j) {
-        if (state[size_t(j)] == 0 && z[j] == nodata) {
-          state[size_t(j)] = mark;
-          stack.push_back(j);
-        }
-      };
-      if (c > 0) visit(i - 1);
-      if (c + 1 < width) visit(i + 1);
-      if (r > 0) visit(i - width);
-      if (r + 1 < height) visit(i + width);
+  std::vector<Run> runs;
+  std::vector<size_t> row_start(size_t(height) + 1, 0);
+  for (int32_t r = 0; r < height; ++r) {
+    row_start[size_t(r)] = runs.size();
+    const float* line = z + size_t(r) * size_t(width);
+    for (int32_t c = 0; c < width;) {
+      if (line[c] != nodata) {
+        ++c;
+        continue;
+      }
+      const int32_t first = c;
+      while (c < width && line[c] == nodata) ++c;
+      runs.push_back({r, first, c});
     }
-    return std::max(r1 - r0 + 1, c1 - c0 + 1);
-  };
+  }
+  row_start[size_t(height)] = runs.size();
 
-  for (int32_t r = 0; r < height; ++r)
-    for (int32_t c = 0; c < width; ++c) {
-      const bool edge = r == 0 || c == 0 || r == height - 1 || c == width - 1;
-      const int64_t i = int64_t(r) * width + c;
-      if (edge && state[size_t(i)] == 0 && z[i] == nodata) flood(i, 2);
+  // Union-find over the runs, with the reach of each area kept at its root.
+  std::vector<size_t> parent(runs.size());
+  for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (int32_t r = 1; r < height; ++r) {
+    size_t above = row_start[size_t(r) - 1];
+    const size_t above_end = row_start[size_t(r)];
+    for (size_t i = row_start[size_t(r)]; i < row_start[size_t(r) + 1]; ++i) {
+      while (above < above_end && runs[above].end <= runs[i].first) ++above;
+      for (size_t j = above; j < above_end && runs[j].first < runs[i].end; ++j) {
+        const size_t a = root(i), b = root(j);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+      }
     }
+  }
+  struct Area {
+    bool open = false;  // reaches the grid's edge
+    int32_t r0 = INT32_MAX, r1 = -1, c0 = INT32_MAX, c1 = -1;
+  };
+  std::vector<Area> areas(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    Area& area = areas[root(i)];
+    area.open |= run.row == 0 || run.row == height - 1 || run.first == 0 || run.end == width;
+    area.r0 = std::min(area.r0, run.row), area.r1 = std::max(area.r1, run.row);
+    area.c0 = std::min(area.c0, run.first), area.c1 = std::max(area.c1, run.end - 1);
+  }
   int32_t widest = 0;
-  for (size_t i = 0; i < kind.size(); ++i) {
-    if (state[i] == 0 && z[i] == nodata) widest = std::max(widest, flood(int64_t(i), 1));
-    kind[i] = state[i] == 1 ? FillKind::inside : state[i] == 2 ? FillKind::beyond : kind[i];
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Area& area = areas[root(i)];
+    if (!area.open) widest = std::max({widest, area.r1 - area.r0 + 1, area.c1 - area.c0 + 1});
+    const size_t at = size_t(runs[i].row) * size_t(width);
+    std::fill(kind.begin() + ptrdiff_t(at + size_t(runs[i].first)),
+              kind.begin() + ptrdiff_t(at + size_t(runs[i].end)),
+              area.open ? FillKind::beyond : FillKind::inside);
   }
   return widest;
 }
 
-// The squared straight-line distance, in cells, from every node to the
-// nearest node with a value, where it is at most limit; larger distances come
-// out as more than limit * limit. Felzenszwalb and Huttenlocher's two passes:
-// down each column, then the lower envelope of parabolas along each row.
-std::vector<double> squared_distances(const std::vector<FillKind>& kind, int32_t width,
-                                      int32_t height, int32_t limit) {
-  const double far = double(limit) + 1.0;
-  std::vector<double> f(kind.size());
-  for (int32_t c = 0; c < width; ++c) {
-    double d = far;
-    for (int32_t r = 0; r < height; ++r) {
+// Marks the nodes of kind beyond that lie farther than limit cells, in a
+// straight line, from every node with a value as out of reach.
+// Felzenszwalb and Huttenlocher's distance transform in two passes: the
+// distance to the nearest value down each column (held capped at limit + 1,
+// in a byte per node), then the lower envelope of parabolas along each row.
+void mark_out_of_reach(std::vector<FillKind>& kind, int32_t width, int32_t height, int32_t limit) {
+  const int far = limit + 1;
+  static_assert(fill_distance + 1 <= 255, "the column distances are held in a byte");
+  std::vector<uint8_t> column(kind.size());
+  // Down the columns, row by row: the distance to the nearest value above,
+  // then below.
+  std::vector<int> d(static_cast<size_t>(width), far);
+  for (int32_t r = 0; r < height; ++r)
+    for (int32_t c = 0; c < width; ++c) {
       const size_t i = size_t(r) * size_t(width) + size_t(c);
-      d = kind[i] == FillKind::valued ? 0.0 : std::min(far, d + 1.0);
-      f[i] = d;
+      int& above = d[size_t(c)];
+      above = kind[i] == FillKind::valued ? 0 : std::min(far, above + 1);
+      column[i] = uint8_t(above);
     }
-    d = far;
-    for (int32_t r = height - 1; r >= 0; --r) {
+  std::fill(d.begin(), d.end(), far);
+  for (int32_t r = height - 1; r >= 0; --r)
+    for (int32_t c = 0; c < width; ++c) {
       const size_t i = size_t(r) * size_t(width) + size_t(c);
-      d = kind[i] == FillKind::valued ? 0.0 : std::min(far, d + 1.0);
-      f[i] = std::min(f[i], d);
-      f[i] *= f[i];
+      int& below = d[size_t(c)];
+      below = kind[i] == FillKind::valued ? 0 : std::min(far, below + 1);
+      column[i] = uint8_t(std::min(int(column[i]), below));
     }
-  }
-  std::vector<double> row(static_cast<size_t>(width)), out(kind.size());
+  const double reach = double(limit) * limit;
+  std::vector<double> f(static_cast<size_t>(width));
   std::vector<int32_t> apex(static_cast<size_t>(width));
   std::vector<double> from(static_cast<size_t>(width) + 1);
   for (int32_t r = 0; r < height; ++r) {
-    double* line = f.data() + size_t(r) * size_t(width);
-    std::copy(line, line + width, row.begin());
+    const size_t row = size_t(r) * size_t(width);
+    for (int32_t q = 0; q < width; ++q)
+      f[size_t(q)] = double(column[row + size_t(q)]) * column[row + size_t(q)];
     // apex[k]: the node of the k-th parabola of the envelope, which is the
     // lowest from from[k] to from[k + 1].
     int32_t k = 0;
@@ -88,8 +124,7 @@ std::vector<double> squared_distances(const std::vector<FillKind>& kind, int32_t
     from[0] = -1e300;
     from[1] = 1e300;
     const auto meet = [&](int32_t q, int32_t v) {
-      return ((row[size_t(q)] + double(q) * q) - (row[size_t(v)] + double(v) * v)) /
-             (2.0 * (q - v));
+      return ((f[size_t(q)] + double(q) * q) - (f[size_t(v)] + double(v) * v)) / (2.0 * (q - v));
     };
     for (int32_t q = 1; q < width; ++q) {
       double s = meet(q, apex[size_t(k)]);
@@ -106,10 +141,11 @@ std::vector<double> squared_distances(const std::vector<FillKind>& kind, int32_t
     for (int32_t q = 0; q < width; ++q) {
       while (from[size_t(k) + 1] < q) ++k;
       const int32_t v = apex[size_t(k)];
-      out[size_t(r) * size_t(width) + size_t(q)] = double(q - v) * (q - v) + row[size_t(v)];
+      FillKind& node = kind[row + size_t(q)];
+      if (node == FillKind::beyond && double(q - v) * (q - v) + f[size_t(v)] > reach)
+        node = FillKind::out_of_reach;
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -125,13 +161,12 @@ NodeFill plan_node_fill(const float* z, int32_t width, int32_t height, float nod
     any_beyond |= k == FillKind::beyond;
   }
   if (any_beyond) {
-    // Without any value there is nothing to fill from.
-    const std::vector<double> d2 =
-        any_value ? squared_distances(plan.kind, width, height, fill_distance)
-                  : std::vector<double>(plan.kind.size(), 2.0 * fill_distance * fill_distance);
-    const double reach = double(fill_distance) * fill_distance;
-    for (size_t i = 0; i < plan.kind.size(); ++i)
-      if (plan.kind[i] == FillKind::beyond && d2[i] > reach) plan.kind[i] = FillKind::out_of_reach;
+    if (any_value) {
+      mark_out_of_reach(plan.kind, width, height, fill_distance);
+    } else {
+      // Without any value there is nothing to fill from.
+      std::replace(plan.kind.begin(), plan.kind.end(), FillKind::beyond, FillKind::out_of_reach);
+    }
   }
   for (const FillKind k : plan.kind) {
     plan.inside += k == FillKind::inside;

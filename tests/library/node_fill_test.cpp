@@ -43,6 +43,46 @@ TEST(NodeFill, HolesInsideAndTheAreaOpenToTheEdge) {
   EXPECT_EQ(plan.search_distance, fill_distance + 1.0);
 }
 
+// Holes against a flood from the edge, counted out, on random grids where
+// about half the nodes have no value: areas of every shape, joined and
+// parted across many rows.
+TEST(NodeFill, HolesAreWhatNoFloodFromTheEdgeReaches) {
+  std::mt19937 random(11);
+  for (const auto& [w, h] : {std::pair{40, 30}, {7, 90}, {64, 64}}) {
+    std::vector<float> z(size_t(w) * h);
+    for (float& v : z) v = random() % 100 < 45 ? N : 1.0f;
+    std::vector<bool> open(z.size(), false);
+    std::vector<int> stack;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        if ((r == 0 || c == 0 || r == h - 1 || c == w - 1) && z[size_t(r) * w + c] == N)
+          stack.push_back(r * w + c);
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      if (open[size_t(i)]) continue;
+      open[size_t(i)] = true;
+      const int r = i / w, c = i % w;
+      for (const auto& [dr, dc] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}}) {
+        const int rr = r + dr, cc = c + dc;
+        if (rr >= 0 && rr < h && cc >= 0 && cc < w && z[size_t(rr) * w + cc] == N)
+          stack.push_back(rr * w + cc);
+      }
+    }
+    const NodeFill plan = plan_node_fill(z.data(), w, h, N);
+    int64_t inside = 0;
+    for (size_t i = 0; i < z.size(); ++i) {
+      const FillKind want = z[i] != N ? FillKind::valued
+                            : open[i] ? FillKind::beyond
+                                      : FillKind::inside;
+      inside += want == FillKind::inside;
+      ASSERT_EQ(plan.kind[i], want) << w << " x " << h << ": node " << i;
+    }
+    EXPECT_EQ(plan.inside, inside);
+    EXPECT_GT(inside, 0);
+  }
+}
+
 // The reach against the distance to every value, counted out, on grids
 // wider than the reach with a few values scattered over them.
 TEST(NodeFill, ReachIsTheStraightLineDistanceToTheNearestValue) {
