@@ -113,6 +113,7 @@ GridSpec native_spec(const ComposedGrid& grid, float flex, const KelvaneSwitches
   spec.border = switches.spline_border;
   spec.clamp = !switches.allow_violations;
   spec.exact_positions = true;
+  spec.relax_iterations = switches.relax_steps;
   return spec;
 }
 

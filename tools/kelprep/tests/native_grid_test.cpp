@@ -61,10 +61,10 @@ void write_rings(const std::string& path, int epsg) {
   write_fixture(path, "GPKG", {layer});
 }
 
-// The library's planar grid of the rings on the raster grid gt (w x h), with
-// the spline border on request.
+// The library's planar grid of the rings on the raster grid gt (w x h),
+// relaxed by relax steps, with the spline border on request.
 std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w, int h,
-                                bool border = false) {
+                                int relax = 0, bool border = false) {
   OGRSpatialReference from, to;
   from.importFromEPSG(4326);
   from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -92,6 +92,7 @@ std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w
   spec.dlat = float(-gt[5]);
   spec.cols = w;
   spec.rows = h;
+  spec.relax_iterations = relax;
   spec.border = border;
   return grid(set, spec).values;
 }
@@ -102,6 +103,7 @@ struct NativeCase {
   std::vector<std::string> grid_args;
   std::array<double, 6> geotransform;
   int width, height;
+  int relax = 0;  // -relax K among grid_args
 };
 
 const NativeCase native_cases[] = {
@@ -124,6 +126,14 @@ const NativeCase native_cases[] = {
      {480000.5, 800, 0, 4414000.25, 0, -800},
      50,
      35},
+    {"relaxed",
+     utm,
+     {"-t_srs", "EPSG:32617", "-te", "478000", "4384000", "522000", "4416000", "-tr", "500", "250",
+      "-relax", "40"},
+     {478000, 500, 0, 4416000, 0, -250},
+     88,
+     128,
+     40},
 };
 
 TEST(KelprepNative, GridsInTheProjectedCrsAsAsked) {
@@ -143,7 +153,7 @@ TEST(KelprepNative, GridsInTheProjectedCrsAsAsked) {
     ASSERT_EQ(tif.width, c.width);
     ASSERT_EQ(tif.height, c.height);
     const std::vector<float> expected =
-        library_grid(c.layer_epsg, c.geotransform, c.width, c.height);
+        library_grid(c.layer_epsg, c.geotransform, c.width, c.height, c.relax);
     int64_t valued = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(tif.values[i], expected[i]) << "node " << i;
@@ -203,7 +213,7 @@ TEST(KelprepNative, BorderFitsTheGridInItsUnits) {
   EXPECT_EQ(tif.geotransform, gt);
   ASSERT_EQ(tif.width, 66);
   ASSERT_EQ(tif.height, 46);
-  EXPECT_EQ(tif.values, library_grid(utm, gt, 66, 46, true));
+  EXPECT_EQ(tif.values, library_grid(utm, gt, 66, 46, 0, true));
 
   const RunResult given =
       run_kelprep({"-a",     "elev",    "-t_srs", "EPSG:32617", "-te",     "470000",  "4380000",
