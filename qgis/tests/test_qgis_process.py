@@ -487,7 +487,17 @@ def test_cancel_stops_the_run_and_leaves_no_output(qgis_in_process, tmp_path, ca
     algorithm.initAlgorithm()
     feedback = CancelAt()
     out = tmp_path / "dem.tif"
-    results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
-                                QgsProcessingContext(), feedback)
+    # kelvane's module turns GDAL's exceptions on; the run leaves them off,
+    # as this QGIS had them.
+    for module in (osr, ogr, gdal):
+        module.DontUseExceptions()
+    try:
+        results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
+                                    QgsProcessingContext(), feedback)
+        kept = [module.GetUseExceptions() for module in (gdal, ogr, osr)]
+    finally:
+        for module in (gdal, ogr, osr):
+            module.UseExceptions()
+    assert kept == [0, 0, 0]
     assert feedback.isCanceled() and not ok and results == {}
     assert list(tmp_path.iterdir()) == []

@@ -120,3 +120,17 @@ def test_shapely_lines_with_values_and_crs():
     dem = kelvane.contours_to_dem(lines, values=[z for _, z in rings()], crs=f"EPSG:{UTM}",
                                   res=500)
     assert dem.values.max() > 300
+
+
+def test_a_geographic_grid_taken_from_the_lines_is_inset_to_the_border(utm_source):
+    # The outermost ring touches the lines' extent at single points, too few
+    # crossings for the border: its sides move inwards to rows and columns
+    # that cross enough lines, as kelprep and the QGIS plugin fit them.
+    plain = kelvane.contours_to_dem(utm_source, zfield="elev", dst_crs="EPSG:4326", res=0.005)
+    fitted = kelvane.contours_to_dem(utm_source, zfield="elev", dst_crs="EPSG:4326", res=0.005,
+                                     border=True)
+    (w0, s0, e0, n0), (w, s, e, n) = plain.bounds, fitted.bounds
+    assert w0 < w < e < e0 and s0 < s < n < n0
+    with pytest.raises(kelvane.SettingsError, match="^border: the north edge"):
+        kelvane.contours_to_dem(utm_source, zfield="elev", dst_crs="EPSG:4326", res=0.005,
+                                border=True, bounds=plain.bounds)
