@@ -60,20 +60,35 @@ def _srs(crs):
     return srs
 
 
+def _field_elevation(value, zfield, label):
+    """A feature's elevation from its field: a number, or text that reads as
+    one."""
+    if value is None:
+        raise SettingsError(f"{label} has no elevation: its field '{zfield}' is empty")
+    if isinstance(value, str):
+        number = rules.parse_number(value)
+        if number is None:
+            raise SettingsError(f"{label}: elevation '{value}' of field '{zfield}' is not a "
+                                "number")
+        return number
+    return value
+
+
 def _ogr_lines(source, layer, zfield, use_z):
-    """(lines as (n, 3) float64 arrays of x, y, z; elevations; CRS) of an
-    OGR source."""
+    """(lines as (n, 3) float64 arrays of x, y, z; elevations; CRS; the
+    feature of each line) of an OGR source."""
     _, ogr, _ = _gdal()
     ds = ogr.Open(os.fspath(source))
     lyr = ds.GetLayer(0 if layer is None else layer)
     if lyr is None:
         raise ValueError(f"no layer {layer!r} in {source!r}")
-    lines, elevations = [], []
+    lines, elevations, labels = [], [], []
     for feature in lyr:
         geometry = feature.GetGeometryRef()
         if geometry is None:
             continue
-        elevation = None if use_z else feature.GetField(zfield)
+        label = f"feature FID {feature.GetFID()}"
+        elevation = None if use_z else _field_elevation(feature.GetField(zfield), zfield, label)
         parts = ([geometry.GetGeometryRef(i) for i in range(geometry.GetGeometryCount())]
                  if geometry.GetGeometryCount() > 0 else [geometry])
         for part in parts:
@@ -82,12 +97,13 @@ def _ogr_lines(source, layer, zfield, use_z):
                 continue
             lines.append(points)
             elevations.append(points[0, 2] if use_z else elevation)
+            labels.append(label)
     srs = lyr.GetSpatialRef()
-    return lines, elevations, srs.Clone() if srs is not None else None
+    return lines, elevations, srs.Clone() if srs is not None else None, labels
 
 
 def _shapely_lines(geometries, elevations, use_z):
-    lines, out = [], []
+    lines, out, labels = [], [], []
     for k, g in enumerate(geometries):
         if g is None or g.is_empty:
             continue
@@ -100,7 +116,8 @@ def _shapely_lines(geometries, elevations, use_z):
                 continue
             lines.append(points)
             out.append(points[0, 2] if use_z else elevations[k])
-    return lines, out
+            labels.append(f"geometry {k}")
+    return lines, out, labels
 
 
 def _read(source, zfield, use_z, layer, values, crs):
@@ -108,15 +125,15 @@ def _read(source, zfield, use_z, layer, values, crs):
         raise ValueError("give zfield, use_z=True or values for the lines' elevations")
     if hasattr(source, "geometry") and hasattr(source, "crs"):
         elevations = None if use_z else np.asarray(source[zfield], dtype=np.float64)
-        lines, z = _shapely_lines(list(source.geometry), elevations, use_z)
-        return lines, z, _srs(crs if crs is not None else source.crs)
+        lines, z, labels = _shapely_lines(list(source.geometry), elevations, use_z)
+        return lines, z, _srs(crs if crs is not None else source.crs), labels
     if isinstance(source, (str, bytes, os.PathLike)):
-        lines, z, srs = _ogr_lines(source, layer, zfield, use_z)
-        return lines, z, _srs(crs) if crs is not None else srs
+        lines, z, srs, labels = _ogr_lines(source, layer, zfield, use_z)
+        return lines, z, _srs(crs) if crs is not None else srs, labels
     geometries = list(source)
     elevations = None if use_z else list(values)
-    lines, z = _shapely_lines(geometries, elevations, use_z)
-    return lines, z, _srs(crs)
+    lines, z, labels = _shapely_lines(geometries, elevations, use_z)
+    return lines, z, _srs(crs), labels
 
 
 class Dem:
@@ -322,6 +339,9 @@ def _contour_values(elevations, labels):
     rounding of elevations with more decimals than are kept warns."""
     from . import KelvaneWarning
 
+    for k, z in enumerate(elevations):
+        if z is None:
+            raise SettingsError(f"{labels(k)} has no elevation")
     scale = rules.elevation_scale(elevations)
     values = np.empty(len(elevations), dtype=np.int32)
     for k, z in enumerate(elevations):
@@ -465,7 +485,7 @@ def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None
     The rules are prepare_grid's.
     """
     _, _, osr = _gdal()
-    lines, elevations, source_srs = _read(source, zfield, use_z, layer, values, crs)
+    lines, elevations, source_srs, labels = _read(source, zfield, use_z, layer, values, crs)
     if not lines:
         raise ValueError("no contour lines (line strings of two points or more) in the source")
     if source_srs is None:
@@ -489,5 +509,5 @@ def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None
                  for a in lines]
 
     prepared = prepare_grid(lines, elevations, grid_srs, bounds=bounds, res=res, shape=shape,
-                            tap=tap, raster=raster, border=border)
+                            tap=tap, raster=raster, border=border, labels=labels)
     return prepared.run(flex=flex, clamp=clamp, fill=fill, progress=progress)

@@ -134,3 +134,28 @@ def test_a_geographic_grid_taken_from_the_lines_is_inset_to_the_border(utm_sourc
     with pytest.raises(kelvane.SettingsError, match="^border: the north edge"):
         kelvane.contours_to_dem(utm_source, zfield="elev", dst_crs="EPSG:4326", res=0.005,
                                 border=True, bounds=plain.bounds)
+
+
+@pytest.mark.parametrize("text, message", [
+    (None, "feature FID 2 has no elevation: its field 'elev' is empty"),
+    ("high", "feature FID 2: elevation 'high' of field 'elev' is not a number"),
+    (" nan ", "feature FID 2: elevation nan is not a finite number"),
+])
+def test_an_elevation_that_is_no_number_names_its_feature(tmp_path, text, message):
+    path = str(tmp_path / "text.gpkg")
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(UTM)
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = ds.CreateLayer("contours", srs, ogr.wkbLineString)
+    layer.CreateField(ogr.FieldDefn("elev", ogr.OFTString))
+    for (xy, _), value in zip(rings()[:3], ["200", text, "240"]):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        if value is not None:
+            feature.SetField("elev", value)
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(
+            "LINESTRING (" + ", ".join(f"{x} {y}" for x, y in xy) + ")"))
+        layer.CreateFeature(feature)
+    ds = None
+    with pytest.raises(kelvane.SettingsError) as caught:
+        kelvane.contours_to_dem(path, zfield="elev", res=500)
+    assert str(caught.value) == message
