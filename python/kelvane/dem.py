@@ -282,13 +282,19 @@ class PreparedGrid:
     bounds             (west, south, east, north) of the cells' outer edges
     units              "degrees", or the projected CRS's unit ("m")
     scale              the elevations' rules.ElevationScale
-    border             the spline border is asked for (and fitted)
+    border             the spline border is asked for (fitted in
+                       longitude/latitude)
     inset              the border fit's report line, "" when no side moved
     antimeridian_lines lines cut at the antimeridian
     long_lines         lines of more than rules.MAX_LINE_POINTS points, split
     """
 
-    def __init__(self, **fields):
+    def __init__(self, lines, values, nodes=None, **fields):
+        # The engine's lines and contour values: (x, y) float64 in a
+        # projected CRS, made offsets by run(); else the (latitude,
+        # longitude) float32 pieces on the float32 nodes (north, west, dlat,
+        # dlon).
+        self._lines, self._values, self._nodes = lines, values, nodes
         for name, value in fields.items():
             setattr(self, name, value)
         left, dx, _, top, _, dy = self.geotransform
@@ -401,6 +407,7 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
                   border=bool(border), inset="", antimeridian_lines=0, long_lines=0)
 
     if planar:
+        # Natively in the CRS: no antimeridian, no pole, lines of any length.
         if raster is not None:
             gt, cols, rows = raster
             gt = tuple(float(v) for v in gt)
@@ -411,44 +418,44 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
                           points[:, 1].max())
             placed = rules.place_grid(bounds, res=res, shape=shape, tap=tap, planar=True)
             gt, cols, rows = placed.geotransform, placed.cols, placed.rows
-        prepared = PreparedGrid(geotransform=gt, rows=int(rows), cols=int(cols), **fields)
-        prepared._lines, prepared._values = lines, values
+        _check_size(int(rows), int(cols), gt, fields["units"], wording)
+        return PreparedGrid(lines, values, geotransform=gt, rows=int(rows), cols=int(cols),
+                            **fields)
+
+    # In longitude/latitude: the lines cut at the antimeridian and split into
+    # pieces a data set holds, as kelprep writes them for the program.
+    pieces, piece_values = [], []
+    for a, v in zip(lines, values):
+        cut = rules.split_at_antimeridian(a)
+        fields["antimeridian_lines"] += len(cut) > 1
+        for p in cut:
+            parts = rules.split_long_line(p)
+            fields["long_lines"] += len(parts) > 1
+            pieces.extend(np.ascontiguousarray(q) for q in parts)
+            piece_values.extend([v] * len(parts))
+    chosen = raster is None and bounds is None
+    if raster is not None:
+        placed = rules.place_raster_grid(*raster)
     else:
-        pieces, piece_values = [], []
-        for a, v in zip(lines, values):
-            cut = rules.split_at_antimeridian(a)
-            fields["antimeridian_lines"] += len(cut) > 1
-            for p in cut:
-                parts = rules.split_long_line(p)
-                fields["long_lines"] += len(parts) > 1
-                pieces.extend(np.ascontiguousarray(q) for q in parts)
-                piece_values.extend([v] * len(parts))
-        chosen = raster is None and bounds is None
-        if raster is not None:
-            placed = rules.place_raster_grid(*raster)
+        if bounds is None:
+            refusal = rules.antimeridian_refusal(pieces, wording.bounds)
+            if refusal:
+                raise SettingsError(refusal)
+            points = np.concatenate(pieces)
+            bounds = (points[:, 1].min(), points[:, 0].min(), points[:, 1].max(),
+                      points[:, 0].max())
         else:
-            if bounds is None:
-                refusal = rules.antimeridian_refusal(pieces, wording.bounds)
-                if refusal:
-                    raise SettingsError(refusal)
-                points = np.concatenate(pieces)
-                bounds = (points[:, 1].min(), points[:, 0].min(), points[:, 1].max(),
-                          points[:, 0].max())
-            else:
-                rules.check_extent_longitudes(bounds, wording.program)
-            placed = rules.place_grid(bounds, res=res, shape=shape, tap=tap)
-        _check_size(placed.rows, placed.cols, placed.geotransform, "degrees", wording)
-        if border:
-            placed, fields["inset"] = rules.fit_border(
-                pieces, placed, chosen, wording.border,
-                wording.inset_remedy if chosen else wording.border_remedy)
-        prepared = PreparedGrid(geotransform=placed.geotransform, rows=placed.rows,
-                                cols=placed.cols, **fields)
-        prepared._lines, prepared._values = pieces, np.array(piece_values, dtype=np.int32)
-        prepared._nodes = (placed.north, placed.west, placed.dlat, placed.dlon)
-    if planar:
-        _check_size(prepared.rows, prepared.cols, prepared.geotransform, prepared.units, wording)
-    return prepared
+            rules.check_extent_longitudes(bounds, wording.program)
+        placed = rules.place_grid(bounds, res=res, shape=shape, tap=tap)
+    _check_size(placed.rows, placed.cols, placed.geotransform, "degrees", wording)
+    if border:
+        placed, fields["inset"] = rules.fit_border(
+            pieces, placed, chosen, wording.border,
+            wording.inset_remedy if chosen else wording.border_remedy)
+    return PreparedGrid(pieces, np.array(piece_values, dtype=np.int32),
+                        (placed.north, placed.west, placed.dlat, placed.dlon),
+                        geotransform=placed.geotransform, rows=placed.rows, cols=placed.cols,
+                        **fields)
 
 
 def _check_size(rows, cols, gt, units, wording):
