@@ -282,8 +282,7 @@ class PreparedGrid:
     bounds             (west, south, east, north) of the cells' outer edges
     units              "degrees", or the projected CRS's unit ("m")
     scale              the elevations' rules.ElevationScale
-    border             the spline border is asked for (fitted in
-                       longitude/latitude)
+    border             the spline border is asked for (and fitted)
     inset              the border fit's report line, "" when no side moved
     antimeridian_lines lines cut at the antimeridian
     long_lines         lines of more than rules.MAX_LINE_POINTS points, split
@@ -381,8 +380,8 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
                 the lines' extent); res, shape, tap as rules.place_grid
     raster      (geotransform, cols, rows) of a north-up raster whose nodes
                 the grid takes, in place of bounds
-    border      the spline border; in longitude/latitude, a grid taken from
-                the lines is inset until every edge crosses enough lines
+    border      the spline border: a grid taken from the lines is inset until
+                every edge crosses enough lines
     labels      one name per line for the messages (default "line k")
     wording     a Wording: the front end's names in the messages
 
@@ -406,6 +405,7 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
     fields = dict(crs=srs.ExportToWkt(), planar=planar, units=_units(srs, planar), scale=scale,
                   border=bool(border), inset="", antimeridian_lines=0, long_lines=0)
 
+    bounds_chosen = bounds is None
     if planar:
         # Natively in the CRS: no antimeridian, no pole, lines of any length.
         if raster is not None:
@@ -419,6 +419,8 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
             placed = rules.place_grid(bounds, res=res, shape=shape, tap=tap, planar=True)
             gt, cols, rows = placed.geotransform, placed.cols, placed.rows
         _check_size(int(rows), int(cols), gt, fields["units"], wording)
+        if border and raster is None and bounds_chosen:
+            gt, rows, cols, fields["inset"] = _fit_planar_border(lines, placed, wording)
         return PreparedGrid(lines, values, geotransform=gt, rows=int(rows), cols=int(cols),
                             **fields)
 
@@ -456,6 +458,22 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
                         (placed.north, placed.west, placed.dlat, placed.dlon),
                         geotransform=placed.geotransform, rows=placed.rows, cols=placed.cols,
                         **fields)
+
+
+def _fit_planar_border(lines, placed, wording):
+    """A projected grid taken from the lines, inset by the border fit as a
+    grid in degrees is: its edges checked where the engine puts them, on the
+    lines as offsets from its north-west node. Returns (geotransform, rows,
+    cols, inset report line)."""
+    gt = placed.geotransform
+    x0, y0 = gt[0] + gt[1] / 2, gt[3] + gt[5] / 2
+    offsets = [np.column_stack([a[:, 1] - y0, a[:, 0] - x0]).astype(np.float32)
+               for a in lines]
+    engine = dict(placed._d, kelvane=(0.0, 0.0, float(np.float32(-gt[5])),
+                                      float(np.float32(gt[1])), placed.rows, placed.cols))
+    fitted, report = rules.fit_border(offsets, rules.PlacedGrid(engine), True, wording.border,
+                                      wording.inset_remedy)
+    return fitted.geotransform, fitted.rows, fitted.cols, report
 
 
 def _check_size(rows, cols, gt, units, wording):
