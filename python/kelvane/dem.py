@@ -530,8 +530,8 @@ def contours_to_dem(source, *, zfield=None, use_z=False, layer=None, values=None
     source_srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
     if not source_srs.IsSame(grid_srs):
         transformation = osr.CoordinateTransformation(source_srs, grid_srs)
-        lines = [np.array(transformation.TransformPoints(a[:, :2].tolist()), dtype=np.float64)[:, :2]
-                 for a in lines]
+        lines = [np.array(transformation.TransformPoints(a[:, :2].tolist()),
+                          dtype=np.float64)[:, :2] for a in lines]
 
     prepared = prepare_grid(lines, elevations, grid_srs, bounds=bounds, res=res, shape=shape,
                             tap=tap, raster=raster, border=border, labels=labels)
