@@ -21,6 +21,7 @@
 #include "kelvane/command_line.h"
 #include "kelvane/kelvane.h"
 #include "rules_module.h"
+#include "run_files_module.h"
 
 namespace py = pybind11;
 using namespace kelvane;
@@ -225,8 +226,9 @@ py::list texts(const std::vector<std::string>& lines) {
 // stopped a cancelled run, else the type of its kind (kelvane.SettingsError,
 // a ValueError, for settings that cannot make a grid; kelvane.ResourcesError,
 // a MemoryError, for memory the system refuses, ...); the message is the
-// program's, and the attribute `text` the program's output for it, with its
-// line feeds. The one translation of the library's failures.
+// program's, the attribute `text` the program's output for it, with its line
+// feeds, and `note` the further line for standard error ("" for none). The
+// one translation of the library's failures.
 void set_python_error(const Error& e, PythonProgress* progress) {
   if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
   const int kind = int(e.kind());
@@ -235,10 +237,13 @@ void set_python_error(const Error& e, PythonProgress* progress) {
                        : error_type;
   PyObject* message = text_object(e.what());
   PyObject* text = message ? text_object(e.text()) : nullptr;
-  PyObject* exception = text ? PyObject_CallOneArg(type, message) : nullptr;
-  if (exception && PyObject_SetAttrString(exception, "text", text) == 0)
+  PyObject* note = text ? text_object(e.note()) : nullptr;
+  PyObject* exception = note ? PyObject_CallOneArg(type, message) : nullptr;
+  if (exception && PyObject_SetAttrString(exception, "text", text) == 0 &&
+      PyObject_SetAttrString(exception, "note", note) == 0)
     PyErr_SetObject(type, exception);
   Py_XDECREF(exception);
+  Py_XDECREF(note);
   Py_XDECREF(text);
   Py_XDECREF(message);
 }
@@ -647,4 +652,5 @@ PYBIND11_MODULE(_kelvane, m) {
       .def_property_readonly("relax_halo", &PyGridding::relax_halo)
       .def("relax_rows", &PyGridding::relax_rows);
   bind_rules(m);
+  bind_run_files(m);
 }
