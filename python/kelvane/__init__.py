@@ -83,10 +83,11 @@ def _box(points):
     return (points.min(axis=0), points.max(axis=0)) if len(points) else None
 
 
-def _warn_no_value(result, box, spec, stacklevel):
+def _warn_no_value(result, box, spec, stacklevel, planar=False):
     """The program's warning for a grid without any value, naming swapped
-    axes when the points' box, read as (longitude, latitude), would meet the
-    grid and, read as given, does not."""
+    axes when the points' box, read the other way round ((longitude,
+    latitude), or (x, y) in a planar grid), would meet the grid and, read as
+    given, does not."""
     text = _kelvane.no_value_warning(result["max_z"], result["min_z"])
     if not text:
         return
@@ -102,7 +103,11 @@ def _warn_no_value(result, box, spec, stacklevel):
 
         as_given = meets((low[0], high[0]), lat) and meets((low[1], high[1]), lon)
         swapped = meets((low[1], high[1]), lat) and meets((low[0], high[0]), lon)
-        if swapped and not as_given:
+        if swapped and not as_given and planar:
+            text += (" The lines' points look like (x, y): a planar grid takes (y, x) "
+                     "offsets, northing first, while shapely and geopandas give (x, y); swap "
+                     "the columns (line[:, ::-1]).")
+        elif swapped and not as_given:
             text += (" The lines' points look like (longitude, latitude): kelvane takes "
                      "(latitude, longitude) pairs, while shapely and geopandas give (x, y) = "
                      "(longitude, latitude); swap the columns (line[:, ::-1]).")
@@ -318,14 +323,17 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                            exact_positions, threads, max_crossings, relax, flexibility_warned)
     fields = _kelvane.grid(points, starts, values, *spec, _progress(progress), bool(planar))
     _warn_drift(spec, 2)
-    _warn_no_value(fields, _box(points), spec, 2)
+    _warn_no_value(fields, _box(points), spec, 2, planar)
     return GridResult(fields)
 
 
 def read_dataset(name):
     """Reads the data set name.bin, name.hdr and name.atr (name: str, bytes
     or os.PathLike): returns (lines, values), a list of float32 (n, 2) arrays
-    of (latitude, longitude) and an int32 array."""
+    of (latitude, longitude) and an int32 array. The values are the contour
+    values as stored: a data set that kelprep made from decimal elevations
+    holds them times 10**rules.data_set_decimals(name), and so does a grid
+    made of them (rules.to_elevation_units gives the elevations back)."""
     return _kelvane.read_dataset(name)
 
 

@@ -114,6 +114,10 @@ def test_a_grid_without_any_value_warns_and_names_swapped_axes(tmp_path, example
                                                     *EXAMPLE_GRID))
     assert len(said) == 1 and said[0].startswith(expected[-1])
     assert "(longitude, latitude)" in said[0] and "line[:, ::-1]" in said[0]
+    # A planar grid takes (y, x) offsets: the warning names those axes.
+    _, said = kelvane_warnings(lambda: kelvane.grid([a[:, ::-1] for a in lines], values,
+                                                    *EXAMPLE_GRID, planar=True))
+    assert len(said) == 1 and "look like (x, y)" in said[0] and "latitude" not in said[0]
     _, said = kelvane_warnings(lambda: kelvane.grid(lines, values, *EXAMPLE_GRID))
     assert said == []
 
