@@ -17,7 +17,8 @@ where the program would warn on standard error, kelvane warns with a
 KelvaneWarning.
 
 Errors: every failure of the library is a kelvane.Error whose message is the
-program's and whose attribute `text` is the program's output for it; its
+program's and whose attribute `text` is the program's output for it (`note`:
+the further line the program prints on standard error, "" for none); its
 subclass tells the kind, and each also derives from the built-in exception
 that fits it:
     SettingsError          ValueError    arguments that cannot make a grid
