@@ -17,6 +17,7 @@ byte, and the temporary files go."""
 import contextlib
 import os
 import signal
+import threading
 from typing import NamedTuple
 
 from kelvane import _kelvane
@@ -103,7 +104,8 @@ class Outputs:
         """Puts every output in its place, all or none; raises the program's
         failure when one cannot take its name (the earlier files are then
         kept)."""
-        self._files.commit()
+        with _signals_held():
+            self._files.commit()
         self.abandon()
 
     def abandon(self):
@@ -112,3 +114,27 @@ class Outputs:
         files, self._files = getattr(self, "_files", None), None
         if files is not None:
             files.abandon()
+
+
+@contextlib.contextmanager
+def _signals_held():
+    """Holds back the ending signals while the outputs take their names. The
+    library blocks them on the thread that commits, but another thread of
+    this process (Dask's) may take one, whose default action would end the
+    process between two renames: while the block runs, each comes to a
+    handler that keeps it, and is raised again afterwards."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    came = []
+    previous = {}
+    for sig in ENDING_SIGNALS:
+        previous[sig] = signal.signal(sig, lambda signum, frame: came.append(signum))
+    try:
+        yield
+    finally:
+        for sig, handler in previous.items():
+            if handler is not None:
+                signal.signal(sig, handler)
+        for sig in came:
+            signal.raise_signal(sig)
