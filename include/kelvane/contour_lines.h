@@ -57,7 +57,21 @@ struct LonLat {
 // sign of its side. Pieces of a single point, left where a line begins or
 // ends on the antimeridian and goes across, are passed over. The longitudes
 // given lie within -180 to 180.
-std::vector<std::vector<ContourPoint>> split_at_antimeridian(const std::vector<LonLat>& line);
+//
+// A grid whose longitudes go beyond -180 to 180 (a raster of 0 to 360, say)
+// takes its lines in its own frame of longitudes, seam - 360 to seam
+// (longitude_seam): the lines are then cut where they cross the seam instead,
+// in the same way, and the pieces' longitudes lie within that frame. With the
+// seam at 180 nothing differs from the antimeridian's cut.
+std::vector<std::vector<ContourPoint>> split_at_antimeridian(const std::vector<LonLat>& line,
+                                                             double seam = 180.0);
+
+// The seam of the frame of longitudes of a grid whose nodes (or cells) run
+// from lon_min to lon_max: 180 when they lie within -180 to 180, else the
+// longitude opposite the grid's middle, as far from the grid as the globe
+// allows. A grid more than 360 degrees wide has no frame; the caller refuses
+// it.
+double longitude_seam(double lon_min, double lon_max);
 
 // Where a data set's lines lie around the antimeridian.
 struct AntimeridianSides {

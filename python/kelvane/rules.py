@@ -45,8 +45,8 @@ BORDER_CROSSINGS_NEEDED = _rules.BORDER_CROSSINGS_NEEDED
 
 __all__ = ["ElevationScale", "PlacedGrid", "elevation_scale", "contour_value", "parse_number",
            "to_elevation_units", "zscale_text", "data_set_decimals", "split_at_antimeridian",
-           "split_long_line", "antimeridian_refusal", "check_extent_longitudes", "place_grid",
-           "place_raster_grid", "fit_border"]
+           "longitude_seam", "split_long_line", "antimeridian_refusal", "check_extent_longitudes",
+           "place_grid", "place_raster_grid", "fit_border"]
 
 
 class ElevationScale:
@@ -108,11 +108,19 @@ def data_set_decimals(base):
     return _rules.data_set_decimals(base)
 
 
-def split_at_antimeridian(lonlat):
+def split_at_antimeridian(lonlat, seam=180.0):
     """The pieces of a line of (longitude, latitude) points within -180 to
     180, cut where it crosses the antimeridian, as float32 (n, 2) arrays of
-    (latitude, longitude)."""
-    return _rules.split_at_antimeridian(np.asarray(lonlat, dtype=np.float64))
+    (latitude, longitude). For a grid beyond -180 to 180, seam is
+    longitude_seam's: the pieces are cut there instead and lie within seam -
+    360 to seam."""
+    return _rules.split_at_antimeridian(np.asarray(lonlat, dtype=np.float64), float(seam))
+
+
+def longitude_seam(lon_min, lon_max):
+    """Where the frame of longitudes of a grid from lon_min to lon_max wraps:
+    180 within -180 to 180, else the longitude opposite its middle."""
+    return _rules.longitude_seam(float(lon_min), float(lon_max))
 
 
 def split_long_line(points, max_points=MAX_LINE_POINTS):

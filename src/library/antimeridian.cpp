@@ -37,33 +37,52 @@ ContourPoint point_at(double lon, double lat) {
 
 }  // namespace
 
-std::vector<std::vector<ContourPoint>> split_at_antimeridian(const std::vector<LonLat>& line) {
+std::vector<std::vector<ContourPoint>> split_at_antimeridian(const std::vector<LonLat>& line,
+                                                             double seam) {
   std::vector<std::vector<ContourPoint>> pieces;
   if (line.empty()) return pieces;
-  std::vector<ContourPoint> piece{point_at(line[0].lon, line[0].lat)};
-  TurnedPoint a{line[0].lon, line[0].lat, 0};
+  // The line is followed in the frame of -180 to 180 moved by shift, whose
+  // edges are the seam: each longitude is moved into it, and back out at
+  // the end. With the seam at 180 the shift is 0 and nothing is moved.
+  const double shift = seam - 180.0;
+  const auto framed = [shift](double lon) {
+    if (shift == 0.0) return lon;
+    double v = lon - shift;
+    if (v < -180.0) v += 360.0;
+    if (v > 180.0) v -= 360.0;
+    return v;
+  };
+  const auto out = [shift](double lon) { return shift == 0.0 ? lon : lon + shift; };
+  std::vector<ContourPoint> piece{point_at(out(framed(line[0].lon)), line[0].lat)};
+  TurnedPoint a{framed(line[0].lon), line[0].lat, 0};
   int64_t frame = 0;
   for (size_t i = 1; i < line.size(); ++i) {
-    const double step = line[i].lon - a.lon;
-    TurnedPoint b{line[i].lon, line[i].lat, a.turn + (step > 180.0 ? -1 : step < -180.0 ? 1 : 0)};
+    const double lon = framed(line[i].lon);
+    const double step = lon - a.lon;
+    TurnedPoint b{lon, line[i].lat, a.turn + (step > 180.0 ? -1 : step < -180.0 ? 1 : 0)};
     if (!within_frame(b, frame)) {
-      // b lies beyond the antimeridian: end the piece where the segment
-      // meets it and begin the next one there, on the other side.
+      // b lies beyond the seam: end the piece where the segment meets it and
+      // begin the next one there, on the other side.
       const double a_lon = in_frame(a, frame);
       const double b_lon = in_frame(b, frame);
       const double edge = b_lon > 180.0 ? 180.0 : -180.0;
       const float lat = float(a.lat + (edge - a_lon) / (b_lon - a_lon) * (b.lat - a.lat));
-      const ContourPoint end{lat, float(edge)};
+      const ContourPoint end{lat, float(out(edge))};
       if (piece.back().lat != end.lat || piece.back().lon != end.lon) piece.push_back(end);
       if (piece.size() >= 2) pieces.push_back(std::move(piece));
-      piece = {ContourPoint{lat, float(-edge)}};
+      piece = {ContourPoint{lat, float(out(-edge))}};
       frame += edge > 0.0 ? 1 : -1;
     }
-    piece.push_back(point_at(in_frame(b, frame), b.lat));
+    piece.push_back(point_at(out(in_frame(b, frame)), b.lat));
     a = b;
   }
   if (piece.size() >= 2) pieces.push_back(std::move(piece));
   return pieces;
+}
+
+double longitude_seam(double lon_min, double lon_max) {
+  if (lon_min >= -180.0 && lon_max <= 180.0) return 180.0;
+  return (lon_min + lon_max) / 2.0 + 180.0;
 }
 
 namespace {

@@ -164,17 +164,18 @@ void bind_rules(py::module_& parent) {
   m.def("data_set_decimals",
         [](const py::object& base) { return data_set_decimals(file_name_of(base)); });
 
-  m.def("split_at_antimeridian", [](const DoubleArray& lonlat) {
+  m.def("split_at_antimeridian", [](const DoubleArray& lonlat, double seam) {
     if (lonlat.ndim() != 2 || lonlat.shape(1) != 2)
       throw py::value_error("a line is an array of shape (n, 2) of longitude, latitude");
     std::vector<LonLat> line(size_t(lonlat.shape(0)));
     auto r = lonlat.unchecked<2>();
     for (size_t i = 0; i < line.size(); ++i) line[i] = {r(py::ssize_t(i), 0), r(py::ssize_t(i), 1)};
     py::list pieces;
-    for (const std::vector<ContourPoint>& piece : split_at_antimeridian(line))
+    for (const std::vector<ContourPoint>& piece : split_at_antimeridian(line, seam))
       pieces.append(points_array(piece));
     return pieces;
   });
+  m.def("longitude_seam", &longitude_seam);
   m.def(
       "split_long_line",
       [](const FloatArray& points, int32_t max_points) {

@@ -154,6 +154,14 @@ def test_lines_across_the_antimeridian_are_cut_and_one_grid_cannot_span_them():
     assert "EXTENT=179,180,-17.5,-17 [EPSG:4326] or" in rules.antimeridian_refusal(pieces,
                                                                                    "EXTENT")
     assert rules.antimeridian_refusal(pieces[:1], "-te") is None
+    # A grid of 0 to 360 takes the line whole, and cuts at its own seam.
+    assert rules.longitude_seam(5.0, 7.0) == 180.0
+    assert rules.longitude_seam(0.25, 359.75) == 360.0
+    assert [p.tolist() for p in rules.split_at_antimeridian([(179.0, -17.0), (-179.0, -18.0)],
+                                                            360.0)] == [
+        [[-17.0, 179.0], [-18.0, 181.0]]]
+    assert [p.tolist() for p in rules.split_at_antimeridian([(-1.0, 0.0), (1.0, 2.0)], 360.0)] == [
+        [[0.0, 359.0], [1.0, 360.0]], [[1.0, 0.0], [2.0, 1.0]]]
     rules.check_extent_longitudes((170.0, -20.0, 180.0, -10.0), "the plugin")
     with pytest.raises(ValueError, match="-180 to 180: a grid cannot span the antimeridian"):
         rules.check_extent_longitudes((-180.0, -20.0, 180.0001, -10.0), "the plugin")

@@ -171,6 +171,8 @@ bool read_contour_layer(const ReadRequest& request, ContourRead* out, std::strin
 
   FeatureRules rules;
   rules.use_z = request.use_z;
+  rules.seam = request.seam;
+  out->seam = request.seam;
   if (!request.use_z && !choose_field(*layer, request, &rules, error)) return false;
   Transformation transformation, inverse;
   if (!choose_transformation(*layer, request, &transformation, &inverse, &rules, out, error))

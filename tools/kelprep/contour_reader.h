@@ -23,6 +23,10 @@ struct ReadRequest {
   // The projected CRS of a grid made in it (WKT), or "" for WGS 84: the
   // points are transformed into it and kept in double as ContourRead::planar.
   std::string grid_wkt;
+  // The seam of the grid's longitudes (longitude_seam): 180, or for a grid
+  // beyond -180 to 180 the longitude where its frame of longitudes wraps. The
+  // lines are cut there and their longitudes kept within seam - 360 to seam.
+  double seam = 180.0;
 };
 
 // The feature that a line came from, and its elevation as read.
@@ -41,7 +45,8 @@ struct ContourRead {
   int64_t features = 0;            // features read
   int64_t skipped_features = 0;    // features without a line geometry
   int64_t skipped_parts = 0;       // line strings of fewer than two points
-  int64_t antimeridian_lines = 0;  // line strings split at the antimeridian
+  int64_t antimeridian_lines = 0;  // line strings split at the antimeridian (the seam)
+  double seam = 180.0;             // ReadRequest::seam
   // With ReadRequest::grid_wkt: line k's points as (x, y) = (lon, lat) in the
   // grid's CRS; the lines' own points are then left empty.
   std::vector<std::vector<LonLat>> planar;

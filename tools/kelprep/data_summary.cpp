@@ -59,9 +59,15 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   if (read.skipped_parts > 0)
     t += "Passed over " + plural(read.skipped_parts, "line string", "line strings") +
          " of fewer than two points.\n";
-  if (read.antimeridian_lines > 0)
+  if (read.antimeridian_lines > 0 && read.seam == 180.0) {
     t += "Split " + plural(read.antimeridian_lines, "line", "lines") +
          " at the antimeridian (longitude 180 = -180) into pieces on either side.\n";
+  } else if (read.antimeridian_lines > 0) {
+    char seam[80];
+    std::snprintf(seam, sizeof seam, "longitude %.9g = %.9g", read.seam, read.seam - 360.0);
+    t += "Split " + plural(read.antimeridian_lines, "line", "lines") + " at " + seam +
+         ", where the grid's longitudes wrap, into pieces on either side.\n";
+  }
   if (split_lines > 0)
     t += "Split " + plural(split_lines, "line", "lines") + " of more than " +
          std::to_string(max_line_points) + " points into pieces.\n";

@@ -220,7 +220,7 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
       }
       points[i] = {x[i], y[i]};
     }
-    std::vector<std::vector<ContourPoint>> pieces = split_at_antimeridian(points);
+    std::vector<std::vector<ContourPoint>> pieces = split_at_antimeridian(points, rules.seam);
     if (pieces.size() > 1) ++out->antimeridian_lines;
     for (std::vector<ContourPoint>& piece : pieces) {
       ContourLine line;

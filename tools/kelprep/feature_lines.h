@@ -26,6 +26,9 @@ struct FeatureRules {
   // Points go into a projected grid CRS, kept in double in ContourRead::planar,
   // neither split at the antimeridian nor checked as longitude/latitude.
   bool planar = false;
+  // Where lines are cut: the antimeridian, or the seam of the grid's
+  // longitudes (ReadRequest::seam).
+  double seam = 180.0;
 };
 
 // "feature FID 7", or "feature number 8" from the feature's place in the

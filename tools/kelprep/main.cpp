@@ -89,15 +89,17 @@ void report_raster(const KelprepOptions& o, const OutputPlan& plan, const Raster
               int(written.height), written.crs_name.c_str());
 }
 
-// Reads the layer (into the grid CRS grid_wkt, "" for WGS 84), with the
+// Reads the layer (into the grid CRS grid_wkt, "" for WGS 84; cut at the
+// seam of the grid's longitudes, 180 for the antimeridian), with the
 // elevations turned into contour values at the scale that keeps them; warns
 // of the rounding where decimals are dropped. False with the message when
 // the layer cannot be read or holds no lines.
-bool read_scaled_lines(const KelprepOptions& o, const std::string& grid_wkt, ContourRead* read,
-                       ElevationScale* scale, std::string* error) {
+bool read_scaled_lines(const KelprepOptions& o, const std::string& grid_wkt, double seam,
+                       ContourRead* read, ElevationScale* scale, std::string* error) {
   ReadRequest request = o.read;
   request.progress = !o.quiet;
   request.grid_wkt = grid_wkt;
+  request.seam = seam;
   if (!read_contour_layer(request, read, error)) return false;
   if (read->lines.empty()) {
     *error = "no contour lines in layer '" + read->layer_name + "' of '" + o.read.source +
@@ -120,7 +122,7 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
   std::string error;
   ContourRead read;
   ElevationScale scale;
-  if (!read_scaled_lines(o, wkt, &read, &scale, &error)) return fail(error);
+  if (!read_scaled_lines(o, wkt, 180.0, &read, &scale, &error)) return fail(error);
 
   DataSummary summary;
   const GeoExtent e = planar_extent(read);
@@ -208,7 +210,9 @@ int prepare(const KelprepOptions& o) {
 
   ContourRead read;
   ElevationScale scale;
-  if (!read_scaled_lines(o, "", &read, &scale, &error)) return fail(error);
+  // A -like grid beyond -180 to 180 takes the lines in its own frame.
+  if (!read_scaled_lines(o, "", o.like.empty() ? 180.0 : like.seam, &read, &scale, &error))
+    return fail(error);
 
   const size_t before_split = read.lines.size();
   int64_t long_lines = 0;
@@ -218,7 +222,9 @@ int prepare(const KelprepOptions& o) {
   read.lines.clear();
   if (lines.size() > size_t(max_data_set_lines)) {
     std::string after;
-    if (read.antimeridian_lines > 0) after = " after splitting lines at the antimeridian";
+    if (read.antimeridian_lines > 0)
+      after = read.seam == 180.0 ? " after splitting lines at the antimeridian"
+                                 : " after splitting lines where the grid's longitudes wrap";
     if (lines.size() != before_split)
       after += (after.empty() ? " after splitting" : " and") + std::string(" long lines");
     return fail("too many contour lines: " + std::to_string(lines.size()) + after +

@@ -79,6 +79,7 @@ GridSpec native_spec(const RasterGrid& grid, float flex, const KelvaneSwitches& 
   spec.border = switches.spline_border;
   spec.clamp = !switches.allow_violations;
   spec.exact_positions = true;
+  spec.relax_iterations = switches.relax_steps;
   return spec;
 }
 

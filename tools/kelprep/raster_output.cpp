@@ -325,17 +325,21 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
   if (srs->IsSame(&lonlat) && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
     l.same_nodes = true;
     l.grid = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
-    // Its nodes are the grid's: they must lie on the globe as they are, for
-    // kelprep does not wrap longitudes (a raster of 0 to 360, say).
+    // Its nodes are the grid's. Nodes beyond -180 to 180 (a raster of 0 to
+    // 360, say) keep their longitudes: the lines are taken into the raster's
+    // own frame of longitudes, which must not go round the globe more than
+    // once.
     const double west = gt[0] + gt[1] / 2.0, east = gt[0] + (l.width - 0.5) * gt[1];
     const double slack = 1e-9 * gt[1];
     if (west < -180.0 - slack || east > 180.0 + slack) {
-      char span[80];
-      std::snprintf(span, sizeof span, "%.9g to %.9g", west, east);
-      *error = "the raster '" + name + "' (-like) has nodes from longitude " + span +
-               ", beyond -180 to 180: a grid cannot span the antimeridian (longitude 180 = "
-               "-180), and kelprep does not wrap longitudes";
-      return false;
+      if (east - west > 360.0 + slack) {
+        char span[80];
+        std::snprintf(span, sizeof span, "%.9g to %.9g", west, east);
+        *error = "the raster '" + name + "' (-like) has nodes from longitude " + span +
+                 ", which go round the globe more than once";
+        return false;
+      }
+      l.seam = longitude_seam(west, east);
     }
     *like = l;
     return true;

@@ -46,6 +46,9 @@ struct LikeRaster {
   bool planar = false;
   RasterGrid own;
   std::string lonlat_problem;
+  // With same_nodes: the seam of its longitudes (longitude_seam), 180 unless
+  // its nodes lie beyond -180 to 180 (a raster of 0 to 360).
+  double seam = 180.0;
   std::string wkt;  // the raster's coordinate system
   std::string crs_name;
   double geotransform[6] = {0, 1, 0, 0, 0, 1};
@@ -59,7 +62,7 @@ struct LikeRaster {
 // its extent in WGS 84, one cell wider on each side so that the warp back
 // has data up to the raster's edge. Returns false with a message when the
 // raster cannot be opened or has no coordinate system or geotransform, or is
-// a WGS 84 grid with nodes beyond longitude -180 to 180, or in another
+// a WGS 84 grid whose nodes span more than 360 degrees of longitude, or in another
 // coordinate system lies on both sides of the antimeridian (for a projected
 // grid, that goes to lonlat_problem instead).
 bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error);

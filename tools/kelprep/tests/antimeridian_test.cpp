@@ -8,6 +8,7 @@
 #include "kelprep_test_support.h"
 #include "kelvane/contour_lines.h"
 #include "ogr_fixtures.h"
+#include "raster_fixtures.h"
 
 using namespace kelvane;
 
@@ -19,6 +20,7 @@ struct CutCase {
   std::string name;
   Points line;
   std::vector<Points> pieces;  // as float32 (lon, lat)
+  double seam = 180.0;
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) {
@@ -31,7 +33,7 @@ TEST_P(SplitAtAntimeridian, PiecesMeetOnTheAntimeridian) {
   const CutCase& c = GetParam();
   std::vector<LonLat> line;
   for (const auto& [lon, lat] : c.line) line.push_back({lon, lat});
-  const std::vector<std::vector<ContourPoint>> pieces = split_at_antimeridian(line);
+  const std::vector<std::vector<ContourPoint>> pieces = split_at_antimeridian(line, c.seam);
   ASSERT_EQ(pieces.size(), c.pieces.size());
   for (size_t k = 0; k < pieces.size(); ++k) {
     ASSERT_EQ(pieces[k].size(), c.pieces[k].size()) << "piece " << k;
@@ -62,6 +64,18 @@ const CutCase cut_cases[] = {
     {"AroundThePole",
      {{0, 80}, {90, 80}, {180, 80}, {-90, 80}, {0, 80}},
      {{{0, 80}, {90, 80}, {180, 80}}, {{-180, 80}, {-90, 80}, {0, 80}}}},
+    // A grid of 0 to 360: lines across 180 stay whole, lines across 0 are
+    // cut there, and every longitude lies within 0 to 360.
+    {"SeamAt360KeepsTheAntimeridian",
+     {{179.5, -17}, {-179.5, -16}, {-179, -15}},
+     {{{179.5, -17}, {180.5, -16}, {181, -15}}},
+     360},
+    {"SeamAt360CutsAtZero",
+     {{-1, 0}, {1, 2}, {-3, 4}},
+     {{{359, 0}, {360, 1}}, {{0, 1}, {1, 2}, {0, 2.5}}, {{360, 2.5}, {357, 4}}},
+     360},
+    // A grid of -200 to -160 wraps at 0, opposite its middle.
+    {"SeamAtZero", {{170, 5}, {-170, 5}}, {{{-190, 5}, {-170, 5}}}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitAtAntimeridian, testing::ValuesIn(cut_cases),
@@ -182,6 +196,48 @@ TEST(KelprepAntimeridian, GridOnOneSideFromThePieces) {
   EXPECT_GE(node(35, 19), 100.0f);
   EXPECT_LE(node(35, 19), 150.0f);
   EXPECT_GE(node(20, 19), 250.0f);
+}
+
+// A raster whose longitudes run on across 180 (of 0 to 360): its grid takes
+// the lines in its own frame, where the hill's rings are whole, and the
+// output raster keeps its nodes.
+TEST(KelprepAntimeridian, LikeARasterBeyond180GridsBothSides) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_on_the_antimeridian();
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  const std::array<double, 6> gt{179.6, 0.02, 0, -16.6, 0, -0.02};
+  write_raster(dir.file("r.tif"), 4326, gt, 40, 40, 0.0f);
+
+  const RunResult r = run_kelprep(
+      {"-a", "elev", "-like", "r.tif", "-run", "-batch", "-o", "out.tif", "in.gpkg", "out"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("Split"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Lines:      4\n"), std::string::npos) << r.out;
+  const ReadBackDataSet ds = read_data_set(dir.file("out"));
+  ASSERT_EQ(ds.lines.size(), 4u);
+  for (const ReadBackLine& line : ds.lines) {
+    EXPECT_GT(line.lon_min, 179.0f);
+    EXPECT_LT(line.lon_max, 181.0f);
+  }
+
+  const RasterRead tif = read_raster(dir.file("out.tif"));
+  EXPECT_EQ(tif.geotransform, gt);
+  ASSERT_EQ(tif.width, 40);
+  // The hill is round about 180: the columns either side of it mirror each
+  // other, values and nodes without value alike.
+  int64_t with_value = 0;
+  for (int32_t row = 0; row < 40; ++row)
+    for (int32_t col = 0; col < 20; ++col) {
+      const float west = tif.at(col, row), east = tif.at(39 - col, row);
+      ASSERT_EQ(west == -9999.0f, east == -9999.0f) << row << " " << col;
+      if (west == -9999.0f) continue;
+      ++with_value;
+      EXPECT_NEAR(west, east, 2.0f) << row << " " << col;
+    }
+  EXPECT_GT(with_value, 500);
+  EXPECT_GE(tif.at(19, 20), 250.0f);
+  EXPECT_GE(tif.at(20, 20), 250.0f);
 }
 
 }  // namespace

@@ -224,13 +224,14 @@ const BadInput bad_inputs[] = {
      with_elev({"-te", "170", "-20", "190", "-10"}),
      "the extent's longitudes 170 to 190 lie outside -180 to 180: a grid cannot span the "
      "antimeridian (longitude 180 = -180), and kelprep does not wrap longitudes"},
-    {"LikeFrom0To360",
+    {"LikeRoundTheGlobeMoreThanOnce",
      [](const TempDir& d) {
        gpkg({good_line})(d);
-       write_raster(d.file("world.tif"), 4326, {0, 0.5, 0, 90, 0, -0.5}, 720, 360, 1);
+       write_raster(d.file("world.tif"), 4326, {0, 0.5, 0, 90, 0, -0.5}, 724, 360, 1);
      },
      with_elev({"-like", "world.tif"}),
-     "the raster 'world.tif' (-like) has nodes from longitude 0.25 to 359.75, beyond -180 to 180"},
+     "the raster 'world.tif' (-like) has nodes from longitude 0.25 to 361.75, which go round the "
+     "globe more than once"},
     // Fiji in PDC Mercator, centred on 150 E: GDAL's grid for it would run
     // round the globe.
     {"LikeAcrossTheAntimeridian",

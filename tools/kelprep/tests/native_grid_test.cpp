@@ -61,7 +61,8 @@ void write_rings(const std::string& path, int epsg) {
 }
 
 // The library's planar grid of the rings on the raster grid gt (w x h).
-std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w, int h) {
+std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w, int h,
+                                int relax = 0) {
   OGRSpatialReference from, to;
   from.importFromEPSG(4326);
   from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -89,6 +90,7 @@ std::vector<float> library_grid(int epsg, const std::array<double, 6>& gt, int w
   spec.dlat = float(-gt[5]);
   spec.cols = w;
   spec.rows = h;
+  spec.relax_iterations = relax;
   return grid(set, spec).values;
 }
 
@@ -98,6 +100,7 @@ struct NativeCase {
   std::vector<std::string> grid_args;
   std::array<double, 6> geotransform;
   int width, height;
+  int relax = 0;  // -relax K among grid_args
 };
 
 const NativeCase native_cases[] = {
@@ -120,6 +123,14 @@ const NativeCase native_cases[] = {
      {480000.5, 800, 0, 4414000.25, 0, -800},
      50,
      35},
+    {"relaxed",
+     utm,
+     {"-t_srs", "EPSG:32617", "-te", "478000", "4384000", "522000", "4416000", "-tr", "500", "250",
+      "-relax", "40"},
+     {478000, 500, 0, 4416000, 0, -250},
+     88,
+     128,
+     40},
 };
 
 TEST(KelprepNative, GridsInTheProjectedCrsAsAsked) {
@@ -139,7 +150,7 @@ TEST(KelprepNative, GridsInTheProjectedCrsAsAsked) {
     ASSERT_EQ(tif.width, c.width);
     ASSERT_EQ(tif.height, c.height);
     const std::vector<float> expected =
-        library_grid(c.layer_epsg, c.geotransform, c.width, c.height);
+        library_grid(c.layer_epsg, c.geotransform, c.width, c.height, c.relax);
     int64_t valued = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(tif.values[i], expected[i]) << "node " << i;
