@@ -7,10 +7,18 @@
 // replaced, never written through.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace kelvane {
+
+// The device and inode of a file, which tell whether two names hold one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class FileUnit {
  public:

@@ -18,7 +18,8 @@
 // and, as text(), the message the program prints for the same failure (what()
 // is the same without the line feeds around it). Settings with which no grid
 // can be made are ErrorKind::settings (a flexibility outside 0 to 1 among
-// them, of which the program only warns); memory the system refuses is
+// them, of which the program only warns, unless the spec is the program's
+// reading, GridSpec::flexibility_warned); memory the system refuses is
 // ErrorKind::resources, out_of_memory(); a run stopped by its progress
 // function is ErrorKind::cancelled.
 //
@@ -188,6 +189,11 @@ struct GridSpec {
   // Coordinates): in a planar grid north and west are the y and x of the
   // north-west node, dlat and dlon the spacings southward and eastward.
   Coordinates coordinates = Coordinates::geographic;
+  // The program's reading of a flexibility outside 0 to 1: parse_command_line
+  // sets it where the program warned of the flexibility, and the library then
+  // grids with it as given, as the program does. False (the default): such a
+  // flexibility is refused (ErrorKind::settings).
+  bool flexibility_warned = false;
 };
 
 // Stepped positions. Without exact positions a node lies where a float32

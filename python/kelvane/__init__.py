@@ -17,7 +17,8 @@ where the program would warn on standard error, kelvane warns with a
 KelvaneWarning.
 
 Errors: every failure of the library is a kelvane.Error whose message is the
-program's and whose attribute `text` is the program's output for it; its
+program's and whose attribute `text` is the program's output for it (`note`:
+the further line the program prints on standard error, "" for none); its
 subclass tells the kind, and each also derives from the built-in exception
 that fits it:
     SettingsError          ValueError    arguments that cannot make a grid
@@ -266,16 +267,17 @@ def relax_halo(relax):
 
 
 def _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
-                    threads, max_crossings=None, relax=0):
+                    threads, max_crossings=None, relax=0, flexibility_warned=False):
     return (_number("north", north), _number("west", west), _number("dlat", dlat),
             _number("dlon", dlon), _count("rows", rows), _count("cols", cols),
             _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-            _threads(threads), _max_crossings(max_crossings), _relax(relax))
+            _threads(threads), _max_crossings(max_crossings), _relax(relax),
+            bool(flexibility_warned))
 
 
 def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
          exact_positions=True, threads=None, progress=None, max_crossings=None, relax=False,
-         planar=False):
+         planar=False, flexibility_warned=False):
     """Grids contour lines into rows x cols nodes from (north, west), spaced
     dlat southward and dlon eastward (degrees), and returns a GridResult.
 
@@ -308,13 +310,18 @@ def grid(lines, values, north, west, dlat, dlon, rows, cols, flex=0.5, border=Fa
                      CRS, (y, x) from the grid's origin, north up: distances
                      along rows are not weighed by the cosine of the latitude
                      and no pole applies (contours_to_dem grids this way)
+    flexibility_warned
+                     the program's reading of its command line
+                     (parse_command_line's spec): a flexibility outside 0 to
+                     1, of which it warned, is used as given; otherwise such
+                     a flexibility is a SettingsError
 
     A grid in which no node gets a value warns (KelvaneWarning), naming
     swapped axes when the points look like (longitude, latitude).
     """
     points, starts, values = _contour_arrays(lines, values)
     spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                           exact_positions, threads, max_crossings, relax)
+                           exact_positions, threads, max_crossings, relax, flexibility_warned)
     fields = _kelvane.grid(points, starts, values, *spec, _progress(progress), bool(planar))
     _warn_drift(spec, 2)
     _warn_no_value(fields, _box(points), spec, 2, planar)
@@ -345,8 +352,10 @@ class CommandLine:
 
     input_name, output_name  the data set's and the grid's base names
     spec                     the grid as a dict of north, west, dlat, dlon,
-                             rows, cols, flex, border, clamp and
-                             exact_positions, ready for
+                             rows, cols, flex, border, clamp,
+                             exact_positions, relax and flexibility_warned
+                             (a flexibility outside 0 to 1 that the
+                             program warns of and grids with), ready for
                              kelvane.grid(lines, values, **spec): the numbers
                              converted as the program converts its words,
                              border from /b, clamp False with /v OFF,
@@ -395,26 +404,29 @@ def parse_command_line(args, *, warn=False):
     return c
 
 
-def image_label(north, west, dlat, dlon, rows, cols, flex):
+def image_label(north, west, dlat, dlon, rows, cols, flex, *, flexibility_warned=False):
     """The program's label temp.lbl of the image of a grid (its settings as
     kelvane.grid takes them); SettingsError for settings that cannot make a
     grid."""
-    return _kelvane.image_label(north, west, dlat, dlon, rows, cols, flex)
+    return _kelvane.image_label(north, west, dlat, dlon, rows, cols, flex,
+                                bool(flexibility_warned))
 
 
-def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name, max_z, min_z):
+def grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name, max_z, min_z,
+               *, flexibility_warned=False):
     """The program's label <output_name>.lbs of a grid written in parts, with
     the grid's range (max_z, min_z: GridResult's, or add_rows over all rows)."""
     return _kelvane.grid_label(north, west, dlat, dlon, rows, cols, flex, input_name, output_name,
-                               max_z, min_z)
+                               max_z, min_z, bool(flexibility_warned))
 
 
-def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name, decimals=0):
+def vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name, decimals=0, *,
+                flexibility_warned=False):
     """The program's GDAL virtual raster <output_name>.vrt of a grid; with
     the decimals of a data set of decimal elevations (rules.data_set_decimals)
     it carries their scale, so GDAL reads the grid in the elevations' units."""
     return _kelvane.vrt_sidecar(north, west, dlat, dlon, rows, cols, flex, output_name,
-                                _count("decimals", decimals))
+                                _count("decimals", decimals), bool(flexibility_warned))
 
 
 def relaxation_report(steps):
@@ -465,10 +477,11 @@ class Gridding:
 
     def __init__(self, lines, values, north, west, dlat, dlon, rows, cols, flex=0.5,
                  border=False, clamp=True, exact_positions=True, threads=None,
-                 max_crossings=None, relax=False):
+                 max_crossings=None, relax=False, flexibility_warned=False):
         points, starts, values = _contour_arrays(lines, values)
         self._spec = _grid_arguments(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                                     exact_positions, threads, max_crossings, relax)
+                                     exact_positions, threads, max_crossings, relax,
+                                     flexibility_warned)
         self._g = _kelvane.Gridding(points, starts, values, *self._spec)
         self._box = _box(points)
         _warn_drift(self._spec, 2)

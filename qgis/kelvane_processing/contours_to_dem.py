@@ -1,13 +1,17 @@
 """The Processing algorithm "Contours to DEM": contour lines of any vector layer
 gridded by the kelvane Python module into a raster.
 
-The rules around the grid (decimal elevations, where the nodes lie, line
-splits, the antimeridian, the border fit) are the library's, kelvane.rules,
-the same that kelprep follows; this module reads the layer and writes the
-raster."""
+The grid is made in the extent's CRS (by default the layer's), natively in
+a projected one. Everything from the lines in that CRS to the grid (decimal
+elevations, where the nodes lie, line splits, the antimeridian, the border
+fit, the fill) is kelvane.dem.prepare_grid's, the road of
+kelvane.contours_to_dem, on the library's rules that kelprep follows too; this
+module reads the layer and writes the raster."""
 
+import contextlib
 import math
 import os
+import warnings
 
 import numpy as np
 from qgis.core import (
@@ -34,8 +38,6 @@ from qgis.core import (
     QgsWkbTypes,
 )
 
-WGS84 = "EPSG:4326"
-
 # The value of a node without data in kelvane's grid and in the raster.
 NODATA = -9999.0
 
@@ -51,17 +53,15 @@ def _number(v):
 
 
 class _Contours:
-    """The lines read from a layer, ready for kelvane.grid."""
+    """The lines read from a layer, in the grid's CRS, for prepare_grid."""
 
     def __init__(self):
-        self.lines = []  # float32 arrays of (latitude, longitude) rows
+        self.lines = []  # float64 arrays of (x, y) rows; (longitude, latitude) in degrees
         self.elevations = []  # one per line, in the layer's units
         self.labels = []  # the feature of each line, for messages
         self.features = 0
         self.skipped_features = 0  # without a line geometry
         self.skipped_parts = 0  # line strings of fewer than two points
-        self.split_lines = 0  # lines of more than MAX_LINE_POINTS points
-        self.antimeridian_lines = 0  # line strings cut at the antimeridian
         self.points = 0
         self.bounds = None  # (west, south, east, north) of all points
 
@@ -74,6 +74,7 @@ def _kelvane():
     """The kelvane module, or a processing error that says how to get it."""
     try:
         import kelvane
+        import kelvane.dem
         import kelvane.rules
     except ImportError as e:
         raise QgsProcessingException(
@@ -84,6 +85,50 @@ def _kelvane():
 
 def _extent_text(bounds):
     return " ".join(f"{v:.9g}" for v in bounds)
+
+
+def _crs_name(crs):
+    return crs.authid() or crs.description() or "the grid's CRS"
+
+
+@contextlib.contextmanager
+def _gdal_exceptions_kept():
+    """GDAL's exception switches as they were before the block: kelvane's
+    Python module turns them on, and QGIS's other Python code in this
+    process may expect them off."""
+    from osgeo import gdal, ogr, osr
+
+    modules = (gdal, ogr, osr)
+    before = [m.GetUseExceptions() for m in modules]
+    try:
+        yield
+    finally:
+        # Each module's switch holds an error handler on one stack: the last
+        # turned on goes first.
+        for m, on in reversed(list(zip(modules, before))):
+            if m.GetUseExceptions() != on:
+                (m.UseExceptions if on else m.DontUseExceptions)()
+
+
+class _Warnings:
+    """The kelvane warnings of a block, pushed to the log as warnings."""
+
+    def __init__(self, kelvane, feedback):
+        self._category = kelvane.KelvaneWarning
+        self._feedback = feedback
+
+    def __enter__(self):
+        self._catch = warnings.catch_warnings(record=True)
+        self._caught = self._catch.__enter__()
+        warnings.simplefilter("always", self._category)
+        return self
+
+    def __exit__(self, *exc):
+        self._catch.__exit__(*exc)
+        for w in self._caught:
+            if issubclass(w.category, self._category):
+                self._feedback.pushWarning(str(w.message).rstrip("\n"))
+        return False
 
 
 class ContoursToDem(QgsProcessingAlgorithm):
@@ -98,6 +143,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
     BORDER = "BORDER"
     CLAMP = "CLAMP"
     RELAX = "RELAX"
+    FILL = "FILL"
     STEPPED = "STEPPED_POSITIONS"
     TARGET_CRS = "TARGET_CRS"
     RESAMPLING = "RESAMPLING"
@@ -127,12 +173,15 @@ class ContoursToDem(QgsProcessingAlgorithm):
             "meridian and every parallel of the grid a cubic spline of the chosen flexibility "
             "runs through the crossings with the contour lines, and the two passes are "
             "combined node by node.\n\n"
-            "The lines are transformed to WGS 84 with the project's transformations. The grid "
-            "is in EPSG:4326 with its nodes at the pixel centres; a node without value is "
-            "-9999 (nodata). Elevations with decimals are kept to up to three decimals and the "
-            "raster is in the layer's units. Lines of more than 32767 points are split, and "
-            "lines that cross the antimeridian are cut there: a grid cannot span it. With a "
-            "target CRS the grid is warped into it.\n\n"
+            "The grid is made in the extent's CRS, by default the layer's, and the pixel size "
+            "is in its units: in a projected CRS (UTM, a national grid) natively in metres, in "
+            "a longitude/latitude CRS in degrees. The lines are transformed into it with the "
+            "project's transformations. The nodes lie at the pixel centres; a node without "
+            "value is -9999 (nodata). Elevations with decimals are kept to up to three "
+            "decimals and the raster is in the layer's units. In longitude/latitude, lines of "
+            "more than 32767 points are split, and lines that cross the antimeridian are cut "
+            "there: a grid cannot span it. A target CRS other than the grid's is a warp: the "
+            "grid is resampled into it, a second interpolation.\n\n"
             "The log reports the isopleth violations of each pass and the nodes without value.")
 
     def createInstance(self):
@@ -153,8 +202,9 @@ class ContoursToDem(QgsProcessingAlgorithm):
             self.EXTENT, "Grid extent: the outer edges of the cells (default: the lines' extent)",
             optional=True))
         self.addParameter(QgsProcessingParameterNumber(
-            self.PIXEL_SIZE, "Pixel size in degrees "
-            "(0: 1/100 of the extent's longer side, to three significant digits)",
+            self.PIXEL_SIZE, "Pixel size in the units of the grid's CRS, the extent's or "
+            "else the layer's: metres in UTM, degrees in longitude/latitude (0: 1/100 of the "
+            "extent's longer side, to three significant digits)",
             type=QgsProcessingParameterNumber.Double, defaultValue=0.0, minValue=0.0))
         self.addParameter(QgsProcessingParameterNumber(
             self.COLUMNS, "Columns, in place of the pixel size (0: from the pixel size)",
@@ -176,10 +226,15 @@ class ContoursToDem(QgsProcessingAlgorithm):
             "within its contour band", type=QgsProcessingParameterNumber.Integer, defaultValue=0,
             minValue=0, maxValue=100000))
         self.addParameter(QgsProcessingParameterBoolean(
+            self.FILL, "Fill: nodes without value, also beyond the outermost contour up to the "
+            "grid's edge, filled from the values around them (within a bounded distance)",
+            defaultValue=False))
+        self.addParameter(QgsProcessingParameterBoolean(
             self.STEPPED, "Stepped node positions: kelvane's float32 running positions "
             "instead of corner + index x spacing", defaultValue=False))
         self.addParameter(QgsProcessingParameterCrs(
-            self.TARGET_CRS, "Target CRS: warp the grid into it (default: EPSG:4326, no warp)",
+            self.TARGET_CRS, "Target CRS: a CRS other than the grid's warps (resamples) the "
+            "grid into it, a second interpolation (default: the grid's CRS, no warp)",
             optional=True))
         advanced = [
             QgsProcessingParameterEnum(
@@ -218,13 +273,17 @@ class ContoursToDem(QgsProcessingAlgorithm):
     # The run.
 
     def processAlgorithm(self, parameters, context, feedback):
+        with _gdal_exceptions_kept():
+            return self._process(parameters, context, feedback)
+
+    def _process(self, parameters, context, feedback):
         source = self.parameterAsSource(parameters, self.INPUT, context)
         if source is None:
             raise QgsProcessingException(self.invalidSourceError(parameters, self.INPUT))
         if not source.sourceCrs().isValid():
             raise QgsProcessingException(
                 f"the layer '{source.sourceName()}' has no CRS: set its CRS (layer properties) "
-                "so that its coordinates can be transformed to WGS 84")
+                "so that its coordinates can be placed on the grid")
         # A layer of mixed geometries may hold lines: its other features are
         # passed over.
         kind = QgsWkbTypes.geometryType(source.wkbType())
@@ -233,40 +292,50 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' holds {QgsWkbTypes.geometryDisplayString(kind)}"
                 " geometries; contours are lines")
         field, field_index, field_numeric = self._elevation_source(parameters, context, source)
-        rules = _kelvane().rules
+        kelvane = _kelvane()
         self._output_format(self.parameterAsOutputLayer(parameters, self.OUTPUT, context))
 
-        contours = self._read(rules, source, field, field_index, field_numeric, context, feedback)
-        scale = rules.elevation_scale(contours.elevations)
-        values = self._contour_values(rules, contours, scale.factor)
-        if scale.factor != 1:
-            feedback.pushInfo(f"Elevations with decimals: gridded x {scale.factor} and divided "
-                              "back, so the raster is in the layer's units")
-        if scale.limited and scale.max_error > 0.0:
-            why = ("more would take contour values beyond 16777216, where float32 loses whole "
-                   "numbers" if scale.by_float32 else "the most that are kept")
-            feedback.pushWarning(
-                f"Elevations kept to {scale.decimals} decimals, {why}: they are rounded by at "
-                f"most {_number(scale.max_error)} ({contours.labels[scale.worst]}, elevation "
-                f"{contours.elevations[scale.worst]:.17g})")
+        crs = self._grid_crs(parameters, context, source)
+        contours = self._read(kelvane.rules, source, crs, field, field_index, field_numeric,
+                              context, feedback)
+        with _Warnings(kelvane, feedback):
+            prepared = self._prepare(kelvane, parameters, context, crs, contours)
+        if prepared.scale.factor != 1:
+            feedback.pushInfo(f"Elevations with decimals: gridded x {prepared.scale.factor} and "
+                              "divided back, so the raster is in the layer's units")
+        if prepared.antimeridian_lines:
+            feedback.pushInfo(
+                f"Split {prepared.antimeridian_lines} lines at the antimeridian (longitude 180 = "
+                "-180) into pieces on either side")
+        if prepared.long_lines:
+            feedback.pushInfo(
+                f"Split {prepared.long_lines} lines of more than {kelvane.rules.MAX_LINE_POINTS} "
+                "points into pieces that share their joining points")
+        if prepared.inset:
+            feedback.pushInfo(prepared.inset.rstrip("\n"))
+        native = ", gridded in it natively" if prepared.planar else ""
+        feedback.pushInfo(f"Grid: {prepared!r} in {_crs_name(crs)}{native}")
 
-        geometry = self._geometry(rules, parameters, context, contours, feedback)
-        feedback.pushInfo(f"Grid: {geometry!r}")
-
-        result = self._grid(contours, values, geometry, parameters, context, feedback)
+        with _Warnings(kelvane, feedback):
+            dem = self._grid(kelvane, prepared, parameters, context, feedback)
         if feedback.isCanceled():
             raise QgsProcessingException("canceled")
-        grid = rules.to_elevation_units(result.values, scale.decimals)
-        for line in _result_lines(result, scale.factor):
+        for line in _result_lines(dem):
             feedback.pushInfo(line)
-        if result.nodes_without_value == result.rows * result.cols:
-            feedback.pushWarning("No node got a value: do the grid's meridians and parallels "
-                                 "cross the contour lines?")
 
         output = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
-        self._write(grid, geometry, output, parameters, context, feedback)
+        self._write(dem, crs, output, parameters, context, feedback)
         feedback.setProgress(100)
         return {self.OUTPUT: output}
+
+    def _grid_crs(self, parameters, context, source):
+        """The CRS the grid is made in: the extent's, else the layer's."""
+        given = parameters.get(self.EXTENT)
+        if given is not None and given != "":
+            crs = self.parameterAsExtentCrs(parameters, self.EXTENT, context)
+            if crs.isValid():
+                return crs
+        return source.sourceCrs()
 
     def _elevation_source(self, parameters, context, source):
         """The elevation field's name, index and whether it is numeric; or
@@ -287,14 +356,14 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' has no field '{field}' (its fields: {names})")
         return field, index, source.fields().at(index).isNumeric()
 
-    def _read(self, rules, source, field, field_index, field_numeric, context, feedback):
-        """Every line string of the layer's line features, in WGS 84, cut at
-        the antimeridian and split into pieces of at most MAX_LINE_POINTS
-        points, with its feature's elevation. Features without a line
-        geometry and line strings of fewer than two points are passed over
-        and counted."""
-        transform = QgsCoordinateTransform(
-            source.sourceCrs(), QgsCoordinateReferenceSystem(WGS84), context.transformContext())
+    def _read(self, rules, source, crs, field, field_index, field_numeric, context, feedback):
+        """Every line string of the layer's line features, transformed into
+        the grid's CRS crs, with its feature's elevation. Features without a
+        line geometry and line strings of fewer than two points are passed
+        over and counted."""
+        transform = QgsCoordinateTransform(source.sourceCrs(), crs, context.transformContext())
+        geographic = crs.isGeographic()
+        name = _crs_name(crs)
         request = QgsFeatureRequest()
         if field_index >= 0:
             request.setSubsetOfAttributes([field_index])
@@ -326,8 +395,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
             try:
                 geometry.transform(transform)
             except QgsCsException as e:
-                raise QgsProcessingException(
-                    f"{label} cannot be transformed to WGS 84 longitude/latitude: {e}")
+                raise QgsProcessingException(f"{label} cannot be transformed to {name}: {e}")
             for part in geometry.constParts():
                 if not isinstance(part, QgsLineString):
                     part = part.curveToLine()
@@ -335,28 +403,24 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 if len(xy) < 2:
                     contours.skipped_parts += 1
                     continue
-                lon, lat = xy[:, 0], xy[:, 1]
-                bad = ~(np.isfinite(lon) & np.isfinite(lat) & (lat >= -90.0) & (lat <= 90.0) &
-                        (lon >= -180.0) & (lon <= 180.0))
+                x, y = xy[:, 0], xy[:, 1]
+                bad = ~(np.isfinite(x) & np.isfinite(y))
+                if geographic:
+                    bad |= ~((y >= -90.0) & (y <= 90.0) & (x >= -180.0) & (x <= 180.0))
                 if bad.any():
                     i = int(np.argmax(bad))
+                    why = ("which is not a longitude/latitude within -180 to 180, -90 to 90 (the "
+                           "plugin does not wrap coordinates)" if geographic else
+                           "which is not a point")
                     raise QgsProcessingException(
-                        f"{label}: point {i} becomes ({_number(lon[i])} {_number(lat[i])}) in WGS "
-                        "84, which is not a longitude/latitude within -180 to 180, -90 to 90 "
-                        "(the plugin does not wrap coordinates); is the layer's CRS right?")
+                        f"{label}: point {i} becomes ({_number(x[i])} {_number(y[i])}) in {name}, "
+                        f"{why}; is the layer's CRS right?")
                 contours.points += len(xy)
-                cut = rules.split_at_antimeridian(xy)
-                contours.antimeridian_lines += len(cut) > 1
-                for part_piece in cut:
-                    low, high = part_piece.min(axis=0), part_piece.max(axis=0)
-                    south, west = min(south, float(low[0])), min(west, float(low[1]))
-                    north, east = max(north, float(high[0])), max(east, float(high[1]))
-                    pieces = rules.split_long_line(part_piece)
-                    contours.split_lines += len(pieces) > 1
-                    for piece in pieces:
-                        contours.lines.append(np.ascontiguousarray(piece))
-                        contours.elevations.append(elevation)
-                        contours.labels.append(label)
+                west, south = min(west, float(x.min())), min(south, float(y.min()))
+                east, north = max(east, float(x.max())), max(north, float(y.max()))
+                contours.lines.append(xy)
+                contours.elevations.append(elevation)
+                contours.labels.append(label)
         if not contours.lines:
             raise QgsProcessingException(
                 f"the layer '{source.sourceName()}' holds no contour lines "
@@ -370,14 +434,6 @@ class ContoursToDem(QgsProcessingAlgorithm):
             feedback.pushInfo(
                 f"Passed over {contours.skipped_features} features without a line geometry and "
                 f"{contours.skipped_parts} line strings of fewer than two points")
-        if contours.antimeridian_lines:
-            feedback.pushInfo(
-                f"Split {contours.antimeridian_lines} lines at the antimeridian (longitude 180 = "
-                "-180) into pieces on either side")
-        if contours.split_lines:
-            feedback.pushInfo(
-                f"Split {contours.split_lines} lines of more than {rules.MAX_LINE_POINTS} points "
-                "into pieces that share their joining points")
         return contours
 
     @staticmethod
@@ -418,72 +474,48 @@ class ContoursToDem(QgsProcessingAlgorithm):
                     f"{_number(vertex.z())}), not on one contour")
         return z
 
-    @staticmethod
-    def _contour_values(rules, contours, factor):
-        values = np.empty(len(contours.lines), dtype=np.int32)
-        for i, elevation in enumerate(contours.elevations):
-            try:
-                values[i] = rules.contour_value(elevation, factor)
-            except ValueError as why:
-                times = f" times {factor}" if factor != 1 else ""
-                raise QgsProcessingException(
-                    f"{contours.labels[i]}: elevation {_number(elevation)}{times} {why}")
-        return values
-
-    def _extent(self, parameters, context, contours):
-        """The extent asked for, in WGS 84 degrees (west, south, east,
+    def _extent(self, parameters, context, crs, contours):
+        """The extent asked for, in the grid's CRS (west, south, east,
         north), or None for the lines' extent."""
         given = parameters.get(self.EXTENT)
         if given is None or given == "":
             return None
-        box = self.parameterAsExtent(parameters, self.EXTENT, context,
-                                     QgsCoordinateReferenceSystem(WGS84))
+        box = self.parameterAsExtent(parameters, self.EXTENT, context, crs)
         if box.isNull():
             return None
         extent = (box.xMinimum(), box.yMinimum(), box.xMaximum(), box.yMaximum())
         w, s, e, n = contours.bounds
         if not (extent[0] <= e and w <= extent[2] and extent[1] <= n and s <= extent[3]):
             raise QgsProcessingException(
-                f"the extent ({_extent_text(extent)} in WGS 84) misses the contour lines, which "
-                f"lie in {_extent_text(contours.bounds)}")
+                f"the extent ({_extent_text(extent)} in {_crs_name(crs)}) misses the contour "
+                f"lines, which lie in {_extent_text(contours.bounds)}")
         return extent
 
-    def _geometry(self, rules, parameters, context, contours, feedback):
-        """The grid's nodes by the shared rules: over the extent asked for or
-        the lines' own (refused when the lines lie on both sides of the
-        antimeridian), in cells of the pixel size or as many as the rows and
-        columns, fitted to the spline border when that is asked for."""
-        extent = self._extent(parameters, context, contours)
+    def _prepare(self, kelvane, parameters, context, crs, contours):
+        """The lines placed on the grid by the shared rules: over the extent
+        asked for or the lines' own, in cells of the pixel size or as many as
+        the rows and columns, fitted to the spline border when that is asked
+        for."""
+        extent = self._extent(parameters, context, crs, contours)
+        size = self.parameterAsDouble(parameters, self.PIXEL_SIZE, context)
+        rows = self.parameterAsInt(parameters, self.ROWS, context)
+        cols = self.parameterAsInt(parameters, self.COLUMNS, context)
+        if (rows > 0) != (cols > 0):
+            raise QgsProcessingException("give both the rows and the columns, or neither")
+        wording = kelvane.dem.Wording(
+            program="the plugin", bounds=self.EXTENT, res="pixel size", border=self.BORDER,
+            inset_remedy="give an extent within them, or leave out the border",
+            border_remedy="leave out the border")
         try:
-            if extent is None:
-                refusal = rules.antimeridian_refusal(contours.lines, self.EXTENT)
-                if refusal:
-                    raise ValueError(refusal)
-            else:
-                rules.check_extent_longitudes(extent, "the plugin")
-            size = self.parameterAsDouble(parameters, self.PIXEL_SIZE, context)
-            rows = self.parameterAsInt(parameters, self.ROWS, context)
-            cols = self.parameterAsInt(parameters, self.COLUMNS, context)
-            if (rows > 0) != (cols > 0):
-                raise ValueError("give both the rows and the columns, or neither")
-            geometry = rules.place_grid(
-                extent or contours.bounds, res=size if size > 0.0 and rows == 0 else None,
-                shape=(rows, cols) if rows > 0 else None)
-            if geometry.rows < 2 or geometry.cols < 2:
-                raise ValueError(
-                    f"the extent holds {geometry.rows} x {geometry.cols} cells of "
-                    f"{geometry.dlat:.9g} x {geometry.dlon:.9g} degrees; a grid needs at least 2 "
-                    "in each direction: choose a smaller pixel size")
-            if self.parameterAsBoolean(parameters, self.BORDER, context):
-                remedy = ("give an extent within them, or leave out the border" if extent is None
-                          else "leave out the border")
-                geometry, report = rules.fit_border(contours.lines, geometry, extent is None,
-                                                    self.BORDER, remedy)
-                if report:
-                    feedback.pushInfo(report.rstrip("\n"))
+            return kelvane.dem.prepare_grid(
+                contours.lines, contours.elevations,
+                crs.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED_GDAL), bounds=extent,
+                res=size if size > 0.0 and rows == 0 else None,
+                shape=(rows, cols) if rows > 0 else None,
+                border=self.parameterAsBoolean(parameters, self.BORDER, context),
+                labels=contours.labels, wording=wording)
         except ValueError as e:
             raise QgsProcessingException(str(e))
-        return geometry
 
     def _output_format(self, output):
         """The GDAL format name and driver for the output's extension; a
@@ -500,8 +532,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
             raise QgsProcessingException(refusal)
         return format_name, driver
 
-    def _grid(self, contours, values, geometry, parameters, context, feedback):
-        kelvane = _kelvane()
+    def _grid(self, kelvane, prepared, parameters, context, feedback):
         threads = self.parameterAsInt(parameters, self.THREADS, context)
 
         def progress(fraction, stage):
@@ -509,48 +540,39 @@ class ContoursToDem(QgsProcessingAlgorithm):
             return not feedback.isCanceled()
 
         try:
-            return kelvane.grid(
-                contours.lines, values, geometry.north, geometry.west, geometry.dlat,
-                geometry.dlon, geometry.rows, geometry.cols,
+            return prepared.run(
                 flex=self.parameterAsDouble(parameters, self.FLEXIBILITY, context),
-                border=self.parameterAsBoolean(parameters, self.BORDER, context),
                 clamp=self.parameterAsBoolean(parameters, self.CLAMP, context),
                 exact_positions=not self.parameterAsBoolean(parameters, self.STEPPED, context),
                 threads=threads if threads > 0 else None,
                 relax=self.parameterAsInt(parameters, self.RELAX, context),
+                fill=self.parameterAsBoolean(parameters, self.FILL, context),
                 progress=progress)
         except kelvane.Cancelled:
             raise QgsProcessingException("canceled")
         except MemoryError:
             raise QgsProcessingException(
-                f"the grid of {geometry.rows} x {geometry.cols} nodes is too large for the "
+                f"the grid of {prepared.rows} x {prepared.cols} nodes is too large for the "
                 "memory of this machine: choose a larger pixel size or a smaller extent")
         except (ValueError, RuntimeError, OSError) as e:
             raise QgsProcessingException(f"kelvane: {str(e).strip()}")
 
-    def _write(self, grid, geometry, output, parameters, context, feedback):
-        """Writes the grid, or its warp into the target CRS, in the format of
-        the output's extension; removes a partial file when that fails."""
-        from osgeo import gdal, osr
+    def _write(self, dem, crs, output, parameters, context, feedback):
+        """Writes the grid, or its warp into a target CRS other than the
+        grid's, in the format of the output's extension; removes a partial
+        file when that fails."""
+        from osgeo import gdal
 
-        rows, cols = grid.shape
-        memory = gdal.GetDriverByName("MEM").Create("", cols, rows, 1, gdal.GDT_Float32)
         # The geotransform exactly as asked for, float64.
-        memory.SetGeoTransform(geometry.geotransform)
-        wgs84 = osr.SpatialReference()
-        wgs84.ImportFromEPSG(4326)
-        memory.SetProjection(wgs84.ExportToWkt())
-        band = memory.GetRasterBand(1)
-        band.SetNoDataValue(NODATA)
-        band.WriteArray(grid)
-        band.SetDescription("elevation")
+        memory = dem.dataset()
+        memory.GetRasterBand(1).SetDescription("elevation")
 
         format_name, driver = self._output_format(output)
         options = [o.strip() for o in
                    self.parameterAsString(parameters, self.OPTIONS, context).split("|")
                    if o.strip()]
         target = self.parameterAsCrs(parameters, self.TARGET_CRS, context)
-        warp = target.isValid() and target != QgsCoordinateReferenceSystem(WGS84)
+        warp = target.isValid() and target != crs
 
         base = READ_SHARE + GRID_SHARE
 
@@ -559,26 +581,32 @@ class ContoursToDem(QgsProcessingAlgorithm):
             return 0 if feedback.isCanceled() else 1
 
         gdal.ErrorReset()
-        if warp:
-            resampling = RESAMPLING[self.parameterAsEnum(parameters, self.RESAMPLING, context)]
-            feedback.pushInfo(f"Warping into {target.authid() or target.description()} "
-                              f"({resampling})")
-            written = gdal.Warp(
-                output, memory, format=format_name,
-                dstSRS=target.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED_GDAL),
-                resampleAlg=resampling, srcNodata=NODATA, dstNodata=NODATA,
-                creationOptions=options, callback=progress)
-        else:
-            written = driver.CreateCopy(output, memory, strict=0, options=options,
-                                        callback=progress)
+        try:
+            if warp:
+                resampling = RESAMPLING[self.parameterAsEnum(parameters, self.RESAMPLING,
+                                                             context)]
+                feedback.pushInfo(f"Warping into {_crs_name(target)} ({resampling})")
+                written = gdal.Warp(
+                    output, memory, format=format_name,
+                    dstSRS=target.toWkt(QgsCoordinateReferenceSystem.WKT_PREFERRED_GDAL),
+                    resampleAlg=resampling, srcNodata=NODATA, dstNodata=NODATA,
+                    creationOptions=options, callback=progress)
+            else:
+                written = driver.CreateCopy(output, memory, strict=0, options=options,
+                                            callback=progress)
+            message = gdal.GetLastErrorMsg()
+        except RuntimeError as e:
+            written, message = None, str(e)
         failed = written is None or feedback.isCanceled()
-        message = gdal.GetLastErrorMsg()
         written = None  # closes the file
         if failed:
             # A format's side files go with it; a file GDAL does not know
             # as its own is removed by name.
             gdal.PushErrorHandler("CPLQuietErrorHandler")
-            driver.Delete(output)
+            try:
+                driver.Delete(output)
+            except RuntimeError:
+                pass
             gdal.PopErrorHandler()
             if os.path.exists(output):
                 os.remove(output)
@@ -587,16 +615,18 @@ class ContoursToDem(QgsProcessingAlgorithm):
             raise QgsProcessingException(f"the raster '{output}' could not be written: {message}")
 
 
-def _result_lines(result, factor):
-    """The log lines of a grid result: violations, nodes without value and
-    the grid's range in the elevations' units."""
-    nodes = result.rows * result.cols
+def _result_lines(dem):
+    """The log lines of a grid: violations, nodes without value, the nodes
+    filled and the grid's range in the elevations' units."""
+    rows, cols = dem.values.shape
+    nodes = rows * cols
     lines = [
-        f"Isopleth violations: {result.longitude_violations} in the longitude pass, "
-        f"{result.latitude_violations} in the latitude pass",
-        f"Nodes without value: {result.nodes_without_value} of {nodes}",
+        f"Isopleth violations: {dem.longitude_violations} in the longitude pass, "
+        f"{dem.latitude_violations} in the latitude pass",
+        f"Nodes without value: {dem.nodes_without_value} of {nodes}",
     ]
-    if result.nodes_without_value < nodes:
-        lines.append(f"Elevations from {_number(result.min_z / factor)} "
-                     f"to {_number(result.max_z / factor)}")
+    if dem.filled:
+        lines.append(f"Filled {dem.filled} nodes without value from the values around them")
+    if dem.min_z is not None:
+        lines.append(f"Elevations from {_number(dem.min_z)} to {_number(dem.max_z)}")
     return lines

@@ -196,43 +196,72 @@ def utm_layer(tmp_path_factory):
     return path
 
 
-def test_projected_layer_with_decimals_and_a_target_crs(qgis, utm_layer, tmp_path):
-    # An extent given in the layer's CRS, a pixel size, a spline border.
-    common = dict(INPUT=utm_layer,
-                  EXTENT="285000,295000,5502000,5512000 [EPSG:32632]", PIXEL_SIZE=0.002,
-                  BORDER=1, FLEXIBILITY=0.8)
-    out = tmp_path / "utm_degrees.tif"
+UTM_EXTENT = (285000, 5502000, 295000, 5512000)
+
+
+def test_projected_layer_grids_natively_in_its_crs_as_kelprep_does(qgis, utm_layer, tmp_path):
+    # A UTM extent with a pixel size of 90: 90 m cells, not 90 degrees.
+    west, south, east, north = UTM_EXTENT
+    common = dict(INPUT=utm_layer, EXTENT=f"{west},{east},{south},{north} [EPSG:32632]",
+                  PIXEL_SIZE=90, BORDER=1, FLEXIBILITY=0.8)
+    out = tmp_path / "plugin.tif"
     r = qgis.run(OUTPUT=out, FIELD="elev_dam", **common)
     assert r.returncode == 0, r.log
+    assert "x 10" in r.stdout and "gridded in it natively" in r.stdout
     got = raster(out)
-    assert got["epsg"] == "4326" and got["nodata"] == -9999.0
-    rows, cols = got["values"].shape
-    # The extent's corners lie at 6.0170 to 6.1608 E, 49.6322 to 49.7255 N
-    # in WGS 84: about 72 x 47 cells of 0.002 degrees.
-    west, dlon, _, north, _, neg_dlat = got["geotransform"]
-    assert (dlon, -neg_dlat) == pytest.approx((0.002, 0.002), rel=1e-7)
-    assert (west, north) == pytest.approx((6.0170, 49.7255), abs=2e-3)
-    assert abs(cols - 72) <= 1 and abs(rows - 47) <= 1
+    assert got["epsg"] == "32632" and got["nodata"] == -9999.0
+    assert got["geotransform"] == (285000.0, 90.0, 0.0, 5512000.0, 0.0, -90.0)
+    assert got["values"].shape == (111, 111)
+    valued = got["values"] != -9999.0
+    assert valued.sum() > got["values"].size // 2
 
-    # Gridded as the elevations times 10, the example's metres, and divided
-    # back into decametres.
-    lines, values = read_lines(utm_layer, "elev_dam", factor=10)
-    want = expected_grid(lines, values, got["geotransform"], rows, cols, flex=0.8, border=True)
-    in_units = np.where(want.values == -9999.0, np.float32(-9999.0),
-                        (want.values.astype(np.float64) / 10).astype(np.float32))
-    assert_same_floats(got["values"], in_units)
-    assert "x 10" in r.stdout
+    by_kelprep = tmp_path / "kelprep.tif"
+    k = subprocess.run([BUILD_DIR / "kelprep", "-q", "-a", "elev_dam", "-t_srs", "EPSG:32632",
+                        "-te", *map(str, UTM_EXTENT), "-tr", "90", "90", "-flex", "0.8",
+                        "-border", "-run", "-batch", "-o", by_kelprep, utm_layer,
+                        tmp_path / "utm"], cwd=tmp_path, capture_output=True, text=True,
+                       timeout=300)
+    assert k.returncode == 0, k.stdout + k.stderr
+    a, b = gdal.Open(str(by_kelprep)), gdal.Open(str(out))
+    assert a.GetGeoTransform() == b.GetGeoTransform()
+    assert a.ReadRaster() == b.ReadRaster()
+    assert osr.SpatialReference(wkt=a.GetProjection()).IsSame(
+        osr.SpatialReference(wkt=b.GetProjection()))
 
-    # The same grid from the Z values, warped into the layer's CRS.
-    warped = tmp_path / "utm_metres.tif"
-    r = qgis.run(OUTPUT=warped, USE_Z=1, TARGET_CRS="EPSG:32632", **common)
+    # Without an extent: the layer's own, in its CRS. Fill is the shared
+    # fill, kelvane.contours_to_dem's on the same grid.
+    filled = tmp_path / "filled.tif"
+    r = qgis.run(OUTPUT=filled, INPUT=utm_layer, FIELD="elev_dam", PIXEL_SIZE=90, FILL=1)
+    assert r.returncode == 0, r.log
+    want = kelvane.contours_to_dem(str(utm_layer), zfield="elev_dam", res=90, fill=True)
+    assert want.filled > 0 and f"Filled {want.filled} nodes" in r.stdout
+    got_filled = raster(filled)
+    assert got_filled["epsg"] == "32632" and got_filled["geotransform"] == want.transform
+    assert_same_floats(got_filled["values"], want.values)
+
+    # A target CRS other than the grid's is a warp of the native grid, from
+    # the Z values this time.
+    warped = tmp_path / "warped.tif"
+    r = qgis.run(OUTPUT=warped, USE_Z=1, TARGET_CRS="EPSG:4326", **common)
     assert r.returncode == 0, r.log
     got_warped = raster(warped)
-    assert got_warped["epsg"] == "32632" and got_warped["nodata"] == -9999.0
-    reference = gdal.Warp("", str(out), format="MEM", dstSRS="EPSG:32632",
+    assert got_warped["epsg"] == "4326" and got_warped["nodata"] == -9999.0
+    reference = gdal.Warp("", str(out), format="MEM", dstSRS="EPSG:4326",
                           resampleAlg="bilinear", srcNodata=-9999, dstNodata=-9999)
-    assert got_warped["geotransform"] == pytest.approx(reference.GetGeoTransform(), abs=1e-6)
+    assert got_warped["geotransform"] == reference.GetGeoTransform()
     assert_same_floats(got_warped["values"], reference.GetRasterBand(1).ReadAsArray())
+
+
+def test_a_geographic_layer_grids_in_the_extents_crs(qgis, tmp_path):
+    west, south, east, north = UTM_EXTENT
+    out = tmp_path / "lux_utm.tif"
+    r = qgis.run(INPUT=EXAMPLE, FIELD="elev", PIXEL_SIZE=90, OUTPUT=out,
+                 EXTENT=f"{west},{east},{south},{north} [EPSG:32632]")
+    assert r.returncode == 0, r.log
+    got = raster(out)
+    assert got["epsg"] == "32632"
+    assert got["geotransform"] == (285000.0, 90.0, 0.0, 5512000.0, 0.0, -90.0)
+    assert (got["values"] != -9999.0).sum() > got["values"].size // 2
 
 
 @pytest.fixture(scope="module")
@@ -283,7 +312,8 @@ def square(lon, lat, half, steps=8):
 
 def hill_layer(path, rings, epsg=4326, z=None):
     """A GeoPackage of one line feature per (ring, elevation): the ring's
-    WGS 84 points transformed into EPSG:epsg, the elevation in the real field
+    WGS 84 points transformed into EPSG:epsg (longitudes wrapped into -180
+    to 180 in a geographic CRS), the elevation in the real field
     elev (0 for a text) and the text field elev_text, and in the points' Z
     (z(elevation), by default 0)."""
     crs = osr.SpatialReference()
@@ -301,6 +331,8 @@ def hill_layer(path, rings, epsg=4326, z=None):
         line = ogr.Geometry(ogr.wkbLineString25D)
         for lon, lat in ring:
             x, y, _ = transform.TransformPoint(lon, lat)
+            if crs.IsGeographic():
+                x = (x + 180.0) % 360.0 - 180.0
             line.AddPoint(x, y, z(elevation) if z else 0.0)
         feature = ogr.Feature(layer.GetLayerDefn())
         feature.SetField("elev", elevation if isinstance(elevation, float) else 0.0)
@@ -340,10 +372,11 @@ def test_kelprep_and_the_plugin_make_the_same_raster_of_one_layer(qgis, tmp_path
 
 
 def test_lines_across_the_antimeridian_are_split_and_one_grid_cannot_span_them(qgis, tmp_path):
-    # A hill at 17 S 180 E in PDC Mercator, whose lines run on across 180.
+    # A hill at 17 S 180 E in longitude/latitude, whose lines run on across
+    # 180.
     layer = hill_layer(tmp_path / "dateline.gpkg",
                        [(square(180.0, -17.0, h), float(e)) for h, e in
-                        ((0.5, 300), (1.0, 200), (1.5, 100))], epsg=3832)
+                        ((0.5, 300), (1.0, 200), (1.5, 100))])
     r = qgis.run(INPUT=layer, FIELD="elev", OUTPUT=tmp_path / "both.tif")
     assert r.returncode != 0, r.log
     assert ("the lines lie on both sides of the antimeridian (longitude 180 = -180), and a grid "
@@ -392,8 +425,8 @@ def test_hostile_values_are_processing_errors_naming_the_fault(qgis, tmp_path, c
 
 
 PARAMETERS = ("INPUT", "FIELD", "USE_Z", "EXTENT", "PIXEL_SIZE", "COLUMNS", "ROWS", "FLEXIBILITY",
-              "BORDER", "CLAMP", "RELAX", "STEPPED_POSITIONS", "TARGET_CRS", "RESAMPLING", "OPTIONS",
-              "THREADS", "OUTPUT")
+              "BORDER", "CLAMP", "RELAX", "FILL", "STEPPED_POSITIONS", "TARGET_CRS", "RESAMPLING",
+              "OPTIONS", "THREADS", "OUTPUT")
 
 
 def test_installed_plugin_is_enabled_and_describes_its_parameters(tmp_path):
@@ -454,7 +487,17 @@ def test_cancel_stops_the_run_and_leaves_no_output(qgis_in_process, tmp_path, ca
     algorithm.initAlgorithm()
     feedback = CancelAt()
     out = tmp_path / "dem.tif"
-    results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
-                                QgsProcessingContext(), feedback)
+    # kelvane's module turns GDAL's exceptions on; the run leaves them off,
+    # as this QGIS had them.
+    for module in (osr, ogr, gdal):
+        module.DontUseExceptions()
+    try:
+        results, ok = algorithm.run({"INPUT": str(EXAMPLE), "FIELD": "elev", "OUTPUT": str(out)},
+                                    QgsProcessingContext(), feedback)
+        kept = [module.GetUseExceptions() for module in (gdal, ogr, osr)]
+    finally:
+        for module in (gdal, ogr, osr):
+            module.UseExceptions()
+    assert kept == [0, 0, 0]
     assert feedback.isCanceled() and not ok and results == {}
     assert list(tmp_path.iterdir()) == []

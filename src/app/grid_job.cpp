@@ -25,15 +25,6 @@ void close_output(FileHandle& f, const std::string& name) {
     throw Error::framed(ErrorKind::output, "Could not write to '" + name + "'");
 }
 
-// Writes a label or the sidecar into its claimed file.
-void write_small_output(RunFiles& files, RunFile which, const std::string& text) {
-  int e = 0;
-  if (files.write_text(which, text, &e)) return;
-  Error error = Error::framed(ErrorKind::output, "Could not write to '" + files.name(which) + "'.");
-  error.set_note("could not write '" + files.written_name(which) + "': " + std::strerror(e));
-  throw error;
-}
-
 }  // namespace
 
 OutputFiles::OutputFiles(RunFiles& files, const GridOptions& options)
@@ -43,10 +34,10 @@ void OutputFiles::start() {
   // The outputs are written under their temporary names: an earlier run's
   // grid, image and labels stay until the new ones are complete.
   const std::string& out = options_.output_name;
-  grid_ = open_or_fail(files_.open_for_writing(RunFile::grid),
+  grid_ = open_or_fail(open_for_writing(files_, RunFile::grid),
                        "Could not open '" + out + ".d32' to write.");
   image_ =
-      open_or_fail(files_.open_for_writing(RunFile::image), "Could not open 'temp.dat' to write.");
+      open_or_fail(open_for_writing(files_, RunFile::image), "Could not open 'temp.dat' to write.");
   sink_.emplace(grid_.get(), out + ".d32", image_.get(), image_file);
 }
 
@@ -66,7 +57,7 @@ void OutputFiles::close() {
 
 void compute_grid(const GridSettings& s, const GridOptions& options, const RunPlan& plan,
                   ContourFileSet& files, PipelineObserver& observer, GridRun& run) {
-  if (!run.files) run.files.emplace(options, false, input_identities(files));
+  if (!run.files) run.files.emplace(run_file_request(options, false, input_identities(files)));
   RunFiles& run_files = *run.files;
   FileSearch search;
   search_files(files, plan, observer, search, options.relax_iterations > 0 ? &s : nullptr);
@@ -84,7 +75,7 @@ void compute_grid(const GridSettings& s, const GridOptions& options, const RunPl
                                             : PassStores(work_file(RunFile::longitude_work),
                                                          work_file(RunFile::latitude_work));
   BorderFile border;
-  if (options.spline_border) border.file = run_files.open_for_writing(RunFile::border);
+  if (options.spline_border) border.file = open_for_writing(run_files, RunFile::border);
   run.outputs.emplace(run_files, options);
   EngineOutputs out{stores.longitude(), stores.latitude(), *run.outputs, border};
   run.counts = run_engine(st, out);
@@ -94,21 +85,12 @@ void finish_grid(const GridSettings& s, const GridOptions& options, GridRun& run
   RunFiles& files = *run.files;
   files.remove_pass_work_files();
   if (run.outputs) run.outputs->close();
-  write_small_output(files, RunFile::image_label, image_label_text(s));
-  write_small_output(files, RunFile::grid_label,
-                     grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
-  write_small_output(files, RunFile::sidecar,
-                     vrt_sidecar_text(s, vrt_data_file_name(options.output_name),
-                                      read_data_set_decimals(options.input_name)));
-  FileReplacement::Failure failure;
-  if (!files.commit(&failure)) {
-    Error error = Error::framed(ErrorKind::output,
-                                failure.not_stored ? "Could not write to '" + failure.name + "'."
-                                                   : "Could not put the new '" + failure.name +
-                                                         "' in place; the earlier files are kept.");
-    error.set_note(failure.name + ": " + std::strerror(failure.error_number));
-    throw error;
-  }
+  files.write_text(RunFile::image_label, image_label_text(s));
+  files.write_text(RunFile::grid_label,
+                   grid_label_text(s, options, run.counts.grid_max_z, run.counts.grid_min_z));
+  files.write_text(RunFile::sidecar, vrt_sidecar_text(s, vrt_data_file_name(options.output_name),
+                                                      read_data_set_decimals(options.input_name)));
+  files.commit();
 }
 
 }  // namespace kelvane

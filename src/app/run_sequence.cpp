@@ -116,7 +116,8 @@ GridSettings read_run_settings(const CommandLine& c, RunOptions& options, Contou
 
 RunFiles claim_run_files(const RunOptions& options, const RunPlan& plan,
                          const ContourFileSet& files) {
-  return RunFiles(options, options.save_picture, input_identities(files), !plan.passes_in_memory);
+  return RunFiles(run_file_request(options, options.save_picture, input_identities(files),
+                                   !plan.passes_in_memory));
 }
 
 void run_job(Display& display, const GridSettings& s, const RunOptions& options,

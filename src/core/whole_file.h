@@ -16,17 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "kelvane/file_unit.h"  // FileIdentity
+
 namespace kelvane {
 
 // The name that a file of a unit is written under until it takes its own.
 std::string temporary_name(const std::string& name);
-
-// The device and inode of a file, to tell whether two names hold one file.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // What claiming a name met.
 enum class ClaimResult {

@@ -438,6 +438,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   const GridSettings s = settings_of(c.spec);
   c.summary = summary_of(s, c);
   c.warnings = argument_warnings(args, s, c.spec.exact_positions);
+  // The program warns of a flexibility outside 0 to 1 and grids with it.
+  c.spec.flexibility_warned = flexibility_outside_range(s.flex);
   for (const std::string& problem :
        {numbers_problem(args, s), output_problem(c.input_name, c.output_name)})
     if (!problem.empty()) c.problems.push_back(problem);

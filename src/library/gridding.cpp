@@ -59,7 +59,8 @@ std::string number_text(float v) {
 
 // The grid's settings from the description, refused as the program refuses
 // them; a flexibility outside 0 to 1, of which the program only warns, is
-// refused as well.
+// refused as well, unless the description is the program's reading that
+// warned of it.
 GridSettings settings_of(const GridSpec& spec) {
   const GridSettings s = make_grid_settings(spec.north, spec.west, spec.dlat, spec.dlon, spec.rows,
                                             spec.cols, spec.flex);
@@ -71,7 +72,8 @@ GridSettings settings_of(const GridSpec& spec) {
                                                  {"flex", number_text(spec.flex)}}},
                                                spec.coordinates == Coordinates::planar);
   if (!problem.empty()) refuse(problem);
-  if (flexibility_outside_range(s.flex)) refuse(flexibility_problem(number_text(s.flex)));
+  if (flexibility_outside_range(s.flex) && !spec.flexibility_warned)
+    refuse(flexibility_problem(number_text(s.flex)));
   return s;
 }
 

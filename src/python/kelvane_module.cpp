@@ -21,6 +21,7 @@
 #include "kelvane/command_line.h"
 #include "kelvane/kelvane.h"
 #include "rules_module.h"
+#include "run_files_module.h"
 
 namespace py = pybind11;
 using namespace kelvane;
@@ -225,8 +226,9 @@ py::list texts(const std::vector<std::string>& lines) {
 // stopped a cancelled run, else the type of its kind (kelvane.SettingsError,
 // a ValueError, for settings that cannot make a grid; kelvane.ResourcesError,
 // a MemoryError, for memory the system refuses, ...); the message is the
-// program's, and the attribute `text` the program's output for it, with its
-// line feeds. The one translation of the library's failures.
+// program's, the attribute `text` the program's output for it, with its line
+// feeds, and `note` the further line for standard error ("" for none). The
+// one translation of the library's failures.
 void set_python_error(const Error& e, PythonProgress* progress) {
   if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
   const int kind = int(e.kind());
@@ -235,10 +237,13 @@ void set_python_error(const Error& e, PythonProgress* progress) {
                        : error_type;
   PyObject* message = text_object(e.what());
   PyObject* text = message ? text_object(e.text()) : nullptr;
-  PyObject* exception = text ? PyObject_CallOneArg(type, message) : nullptr;
-  if (exception && PyObject_SetAttrString(exception, "text", text) == 0)
+  PyObject* note = text ? text_object(e.note()) : nullptr;
+  PyObject* exception = note ? PyObject_CallOneArg(type, message) : nullptr;
+  if (exception && PyObject_SetAttrString(exception, "text", text) == 0 &&
+      PyObject_SetAttrString(exception, "note", note) == 0)
     PyErr_SetObject(type, exception);
   Py_XDECREF(exception);
+  Py_XDECREF(note);
   Py_XDECREF(text);
   Py_XDECREF(message);
 }
@@ -281,7 +286,8 @@ ContourSet contour_set(const FloatArray& points, const Int64Array& starts,
 
 GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
                    float flex, bool border, bool clamp, bool exact_positions, int threads,
-                   int32_t max_crossings = 0, int relax_iterations = 0) {
+                   int32_t max_crossings = 0, int relax_iterations = 0,
+                   bool flexibility_warned = false) {
   GridSpec spec;
   spec.north = north;
   spec.west = west;
@@ -296,6 +302,7 @@ GridSpec grid_spec(float north, float west, float dlat, float dlon, int32_t rows
   spec.threads = threads;
   spec.max_crossings = max_crossings;
   spec.relax_iterations = relax_iterations;
+  spec.flexibility_warned = flexibility_warned;
   return spec;
 }
 
@@ -384,10 +391,12 @@ class PyGridding {
   PyGridding(const FloatArray& points, const Int64Array& starts, const Int32Array& values,
              float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
              float flex, bool border, bool clamp, bool exact_positions, int threads,
-             int32_t max_crossings, int relax_iterations, bool planar = false) {
+             int32_t max_crossings, int relax_iterations, bool flexibility_warned,
+             bool planar = false) {
     ContourSet set = contour_set(points, starts, values);
-    GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                              exact_positions, threads, max_crossings, relax_iterations);
+    GridSpec spec =
+        grid_spec(north, west, dlat, dlon, rows, cols, flex, border, clamp, exact_positions,
+                  threads, max_crossings, relax_iterations, flexibility_warned);
     if (planar) spec.coordinates = Coordinates::planar;
     gridding_ = without_gil(nullptr, [&] { return std::make_unique<Gridding>(set, spec); });
   }
@@ -506,14 +515,16 @@ PYBIND11_MODULE(_kelvane, m) {
     }
   });
 
-  m.def("grid", [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
-                   float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
-                   float flex, bool border, bool clamp, bool exact_positions, int threads,
-                   int32_t max_crossings, int relax_iterations, py::object progress, bool planar) {
-    PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                 exact_positions, threads, max_crossings, relax_iterations, planar);
-    return g.run(std::move(progress));
-  });
+  m.def("grid",
+        [](const FloatArray& points, const Int64Array& starts, const Int32Array& values,
+           float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
+           bool border, bool clamp, bool exact_positions, int threads, int32_t max_crossings,
+           int relax_iterations, bool flexibility_warned, py::object progress, bool planar) {
+          PyGridding g(points, starts, values, north, west, dlat, dlon, rows, cols, flex, border,
+                       clamp, exact_positions, threads, max_crossings, relax_iterations,
+                       flexibility_warned, planar);
+          return g.run(std::move(progress));
+        });
 
   m.def("relax_halo", [](int steps) { return relax_halo(steps); });
   m.def("relaxation_report", [](int steps) { return relaxation_report(steps); });
@@ -550,21 +561,23 @@ PYBIND11_MODULE(_kelvane, m) {
   });
 
   // The texts beside a grid written in parts: the grid's settings as for
-  // Gridding (north, west, dlat, dlon, rows, cols, flex).
+  // Gridding (north, west, dlat, dlon, rows, cols, flex, and last
+  // flexibility_warned).
   // The names as for the data set functions; the texts come back as strings
   // with surrogate escapes for bytes that are not UTF-8.
-  m.def("grid_label", [](float north, float west, float dlat, float dlon, int32_t rows,
-                         int32_t cols, float flex, const py::object& input_name,
-                         const py::object& output_name, float max_z, float min_z) {
-    const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
-    const std::string in = file_name_of(input_name), out = file_name_of(output_name);
-    return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
-  });
+  m.def(
+      "grid_label", [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols,
+                       float flex, const py::object& input_name, const py::object& output_name,
+                       float max_z, float min_z, bool flexibility_warned) {
+        const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true,
+                                        false, 1, 0, 0, flexibility_warned);
+        const std::string in = file_name_of(input_name), out = file_name_of(output_name);
+        return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
+      });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
-                          int32_t cols, float flex) {
-    const GridSpec spec =
-        grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+                          int32_t cols, float flex, bool flexibility_warned) {
+    const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false,
+                                    1, 0, 0, flexibility_warned);
     return without_gil(nullptr, [&] { return image_label(spec); });
   });
   // decimals: those of a data set of decimal elevations (rules.data_set_decimals),
@@ -572,14 +585,15 @@ PYBIND11_MODULE(_kelvane, m) {
   m.def(
       "vrt_sidecar",
       [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols, float flex,
-         const py::object& output_name, int decimals) {
-        const GridSpec spec =
-            grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false, 1);
+         const py::object& output_name, int decimals, bool flexibility_warned) {
+        const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true,
+                                        false, 1, 0, 0, flexibility_warned);
         const std::string out = file_name_of(output_name);
         return text(without_gil(nullptr, [&] { return vrt_sidecar(spec, out, decimals); }));
       },
       py::arg("north"), py::arg("west"), py::arg("dlat"), py::arg("dlon"), py::arg("rows"),
-      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0);
+      py::arg("cols"), py::arg("flex"), py::arg("output_name"), py::arg("decimals") = 0,
+      py::arg("flexibility_warned") = false);
   // The program's warnings for a grid: the drift of stepped positions and a
   // grid without any value (lines without "kelvane: ").
   m.def("drift_warnings", [](float north, float west, float dlat, float dlon, int32_t rows,
@@ -613,6 +627,7 @@ PYBIND11_MODULE(_kelvane, m) {
     spec["clamp"] = c.spec.clamp;
     spec["exact_positions"] = c.spec.exact_positions;
     spec["relax"] = c.spec.relax_iterations;
+    spec["flexibility_warned"] = c.spec.flexibility_warned;
     py::dict d;
     d["input_name"] = text(c.input_name);
     d["output_name"] = text(c.output_name);
@@ -634,7 +649,7 @@ PYBIND11_MODULE(_kelvane, m) {
 
   py::class_<PyGridding>(m, "Gridding")
       .def(py::init<const FloatArray&, const Int64Array&, const Int32Array&, float, float, float,
-                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t, int>())
+                    float, int32_t, int32_t, float, bool, bool, bool, int, int32_t, int, bool>())
       .def_property_readonly("threads", &PyGridding::threads)
       .def_property_readonly("data_max_z", &PyGridding::data_max_z)
       .def_property_readonly("data_min_z", &PyGridding::data_min_z)
@@ -647,4 +662,5 @@ PYBIND11_MODULE(_kelvane, m) {
       .def_property_readonly("relax_halo", &PyGridding::relax_halo)
       .def("relax_rows", &PyGridding::relax_rows);
   bind_rules(m);
+  bind_run_files(m);
 }

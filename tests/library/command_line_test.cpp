@@ -116,7 +116,14 @@ TEST(CommandLine, NumbersConvertLikeScanf) {
   EXPECT_EQ(plain.spec.west, -120.0f);
   EXPECT_EQ(plain.spec.dlat, 0.5f);
   EXPECT_EQ(plain.spec.flex, 0.5f);
+  EXPECT_FALSE(plain.spec.flexibility_warned);
   EXPECT_TRUE(plain.problems.empty());
+  // A flexibility outside 0 to 1 is warned of, and the spec says so: the
+  // library grids with it as the program does.
+  const CommandLine stiff =
+      parse_command_line({"in", "out", "50", "-120", "0.5", "0.25", "11", "9", "2.0"});
+  EXPECT_EQ(stiff.spec.flex, 2.0f);
+  EXPECT_TRUE(stiff.spec.flexibility_warned);
 
   const GridSpec odd =
       parse_command_line({"in", "out", "abc", "7.5xyz", "0.3", "1e-2", "12.7", "99999999999", "x"})

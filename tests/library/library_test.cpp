@@ -160,6 +160,10 @@ TEST(Library, AFlexibilityOutsideZeroToOneIsRefused) {
       refusal = e.what();
     }
     EXPECT_EQ(refusal, f.refusal) << f.flex;
+    // The program's reading, which warned of the flexibility, grids with it.
+    spec.flexibility_warned = true;
+    EXPECT_NO_THROW(grid(contours, spec)) << f.flex;
+    EXPECT_NO_THROW(image_label(spec)) << f.flex;
   }
 }
 

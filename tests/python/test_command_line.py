@@ -54,13 +54,30 @@ def test_the_grid_of_the_command_line_is_the_programs(tmp_path, example):
     f32 = np.float32
     assert c.spec == {"north": 49.0, "west": f32(-120.3), "dlat": f32(0.05), "dlon": f32(0.06),
                       "rows": 60, "cols": 70, "flex": 0.5, "border": True, "clamp": False,
-                      "exact_positions": True, "relax": 0}
+                      "exact_positions": True, "relax": 0, "flexibility_warned": False}
     assert kelvane.parse_command_line([*args, "/r", "40"]).spec["relax"] == 40
     assert (c.input_name, c.output_name, c.save_picture, c.problems) == ("in", "out", False, [])
     assert program(tmp_path, args).returncode == 0
     lines, values = example
     g = kelvane.grid(lines, values, **c.spec)
     assert g.values.tobytes() == (tmp_path / "out.d32").read_bytes()
+
+
+def test_a_flexibility_the_program_warns_of_grids_as_the_program_does(tmp_path, example):
+    args = ["in", "out", *GRID[:-1], "2.0", "/g"]
+    c = kelvane.parse_command_line(args)
+    assert c.warnings == ["the flex argument '2.0' lies outside 0 to 1"]
+    assert c.spec["flex"] == 2.0 and c.spec["flexibility_warned"]
+    r = program(tmp_path, args)
+    assert r.returncode == 0
+    assert b"kelvane: the flex argument '2.0' lies outside 0 to 1\n" in r.stderr
+    lines, values = example
+    assert (kelvane.grid(lines, values, **c.spec).values.tobytes()
+            == (tmp_path / "out.d32").read_bytes())
+    # Asked for directly, the flexibility is refused.
+    plain = dict(c.spec, flexibility_warned=False)
+    with pytest.raises(kelvane.SettingsError, match="lies outside 0 to 1"):
+        kelvane.grid(lines, values, **plain)
 
 
 def test_names_and_usage():

@@ -120,3 +120,59 @@ def test_shapely_lines_with_values_and_crs():
     dem = kelvane.contours_to_dem(lines, values=[z for _, z in rings()], crs=f"EPSG:{UTM}",
                                   res=500)
     assert dem.values.max() > 300
+
+
+@pytest.mark.parametrize("grid, refusal", [
+    (dict(res=500), (kelvane.BorderError, "^Not enough points at lat0")),
+    (dict(dst_crs="EPSG:4326", res=0.005), (kelvane.SettingsError, "^border: the north edge")),
+], ids=["projected", "geographic"])
+def test_a_grid_taken_from_the_lines_is_inset_to_the_border(utm_source, grid, refusal):
+    # The outermost ring touches the lines' extent at single points, too few
+    # crossings for the border: its sides move inwards to rows and columns
+    # that cross enough lines, as kelprep and the QGIS plugin fit them.
+    plain = kelvane.contours_to_dem(utm_source, zfield="elev", **grid)
+    fitted = kelvane.contours_to_dem(utm_source, zfield="elev", border=True, **grid)
+    (w0, s0, e0, n0), (w, s, e, n) = plain.bounds, fitted.bounds
+    assert w0 < w < e < e0 and s0 < s < n < n0
+    assert fitted.transform[1] == plain.transform[1]
+    # Given bounds are not moved: refused by the fit in degrees, by the
+    # engine's border in a projected CRS.
+    with pytest.raises(refusal[0], match=refusal[1]):
+        kelvane.contours_to_dem(utm_source, zfield="elev", border=True, bounds=plain.bounds,
+                                **grid)
+    if "dst_crs" not in grid:
+        # The engine's planar grid with the border on the inset grid's offsets.
+        left, dx, _, top, _, dy = fitted.transform
+        x0, y0 = left + dx / 2, top + dy / 2
+        lines = [np.column_stack([xy[:, 1] - y0, xy[:, 0] - x0]).astype(np.float32)
+                 for xy, _ in rings()]
+        rows, cols = fitted.values.shape
+        ref = kelvane.grid(lines, [round(z * 10) for _, z in rings()], 0, 0, -dy, dx, rows,
+                           cols, border=True, planar=True)
+        np.testing.assert_array_equal(fitted.values,
+                                      kelvane.rules.to_elevation_units(ref.values, 1))
+
+
+@pytest.mark.parametrize("text, message", [
+    (None, "feature FID 2 has no elevation: its field 'elev' is empty"),
+    ("high", "feature FID 2: elevation 'high' of field 'elev' is not a number"),
+    (" nan ", "feature FID 2: elevation nan is not a finite number"),
+])
+def test_an_elevation_that_is_no_number_names_its_feature(tmp_path, text, message):
+    path = str(tmp_path / "text.gpkg")
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(UTM)
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = ds.CreateLayer("contours", srs, ogr.wkbLineString)
+    layer.CreateField(ogr.FieldDefn("elev", ogr.OFTString))
+    for (xy, _), value in zip(rings()[:3], ["200", text, "240"]):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        if value is not None:
+            feature.SetField("elev", value)
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(
+            "LINESTRING (" + ", ".join(f"{x} {y}" for x, y in xy) + ")"))
+        layer.CreateFeature(feature)
+    ds = None
+    with pytest.raises(kelvane.SettingsError) as caught:
+        kelvane.contours_to_dem(path, zfield="elev", res=500)
+    assert str(caught.value) == message

@@ -83,6 +83,7 @@ EXAMPLE_ARGS = {
     "example, words passed over": ["hills", "out", "49.0x", *EXAMPLE_WORDS[1:], "/q"],
     "example, a quote in the output name": ["hills", "o'ut", *EXAMPLE_WORDS],
     "example, a control character in the input name": ["hi\x01lls", "out", *EXAMPLE_WORDS],
+    "example, a flexibility outside 0 to 1": ["hills", "out", *EXAMPLE_WORDS[:-1], "2.0", "/b"],
 }
 
 
@@ -95,6 +96,7 @@ EXAMPLE_ARGS = {
     ("example, words passed over", "16"),
     ("example, a quote in the output name", "3"),
     ("example, a control character in the input name", "3"),
+    ("example, a flexibility outside 0 to 1", "11"),
     ("missing_bin", "3"),
 ])
 def test_command_line_writes_the_program_files(tmp_path, cluster, case, block):

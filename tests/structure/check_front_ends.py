@@ -10,6 +10,8 @@ library holds (include/kelvane/*.h, implemented in src/library).
 - The rules are defined in src/library only: no C++ file elsewhere defines a
   function of theirs, no Python file but python/kelvane/rules.py defines one
   of theirs, nor spells out their limits (32767 points, 2^24).
+- The program's file policy (claims, locks, the all-or-none commit) is the
+  library's (kelvane/run_files.h): no Python file locks files itself.
 - Imports point down: the QGIS plugin uses the package kelvane, not its
   extension kelvane._kelvane; the package kelvane imports no QGIS.
 
@@ -46,6 +48,7 @@ PY_LIMIT = re.compile(r"\b(32767|16777216)\b|2\s*\*\*\s*24\b")
 PY_STRING = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
 PY_EXTENSION_IMPORT = re.compile(r"^\s*(from\s+kelvane\s+import\s+.*\b_kelvane\b|"
                                  r"(from|import)\s+kelvane\._kelvane\b)")
+PY_FILE_LOCK = re.compile(r"\bfcntl\.(flock|lockf)\b")
 PY_QGIS_IMPORT = re.compile(r"^\s*(from|import)\s+(qgis|kelvane_processing)\b")
 
 
@@ -124,6 +127,10 @@ def check_python(root, breaches):
                     if m:
                         breaches.append(f"{rel}:{number}: spells out {m.group(0)}, a limit of "
                                         "the rules (kelvane.rules)")
+                m = PY_FILE_LOCK.search(code)
+                if m:
+                    breaches.append(f"{rel}:{number}: locks files itself ({m.group(0)}); claims "
+                                    "and commits are the library's (kelvane._kelvane.RunFiles)")
                 if plugin and PY_EXTENSION_IMPORT.match(code):
                     breaches.append(f"{rel}:{number}: imports the extension kelvane._kelvane; "
                                     "the plugin uses the package kelvane")

@@ -14,7 +14,7 @@ import threading
 
 import kelvane
 
-from . import graph, runs, texts
+from . import graph, outputs, runs, texts
 from .outputs import ENDING_SIGNALS
 
 USAGE = """\
@@ -129,6 +129,9 @@ def main(argv=None):
             sys.stdout.flush()
         if not on_main_thread:
             raise
+        # What the run still held unfinished (a claim whose record the
+        # signal came too early to reach) goes before the process does.
+        outputs.remove_unfinished()
         signal.signal(signum, signal.SIG_DFL)
         os.kill(os.getpid(), signum)
         raise

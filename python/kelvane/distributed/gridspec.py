@@ -47,10 +47,13 @@ class GridSpec:
     clamp: bool = True
     exact_positions: bool = True
     relax: int = 0  # the relaxation's steps; 0: none
+    # The program's reading of its command line: a flexibility outside 0 to
+    # 1, of which it warned, is used as given (kelvane.grid's argument).
+    flexibility_warned: bool = False
 
     @classmethod
     def checked(cls, north, west, dlat, dlon, rows, cols, flex=0.5, border=False, clamp=True,
-                exact_positions=True, relax=False):
+                exact_positions=True, relax=False, flexibility_warned=False):
         """The GridSpec of these arguments; ValueError, with the program's
         refusal, for arguments with which no grid can be made. relax as
         kelvane.grid takes it."""
@@ -58,7 +61,7 @@ class GridSpec:
         spec = cls(_number("north", north), _number("west", west), _number("dlat", dlat),
                    _number("dlon", dlon), _whole("rows", rows), _whole("cols", cols),
                    _number("flex", flex), bool(border), bool(clamp), bool(exact_positions),
-                   steps)
+                   steps, bool(flexibility_warned))
         texts.check_settings(spec)
         return spec
 
@@ -82,7 +85,8 @@ class GridSpec:
         # threads.
         return kelvane.Gridding(lines, values, *self.settings, border=self.border,
                                 clamp=self.clamp, exact_positions=self.exact_positions,
-                                relax=self.relax, threads=1)
+                                relax=self.relax, threads=1,
+                                flexibility_warned=self.flexibility_warned)
 
     def geotransform(self):
         """GDAL's geotransform of the grid, nodes as pixel centres, from the

@@ -35,7 +35,7 @@ def totals(counts):
 
 
 def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
-         clamp=True, exact_positions=True, block=None, relax=False):
+         clamp=True, exact_positions=True, block=None, relax=False, flexibility_warned=False):
     """kelvane.grid on the workers of client: the same arguments (dataset
     for the contour lines, see the module's text) and the same GridResult,
     whose values and image are gathered here (5 bytes per node).
@@ -44,9 +44,11 @@ def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=
            cluster's worker threads)
     relax  as kelvane.grid's: each block of rows is relaxed in a window of
            its halo, which gives the one-machine bytes
+    flexibility_warned
+           as kelvane.grid's: the program's reading of its command line
     """
     spec = GridSpec.checked(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                            exact_positions, relax)
+                            exact_positions, relax, flexibility_warned)
     run = graph.Run(client, sources.source_of(dataset), spec, block)
     try:
         data_range = run.data_range()
@@ -68,7 +70,7 @@ def grid(client, dataset, north, west, dlat, dlon, rows, cols, flex=0.5, border=
 
 def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, border=False,
           clamp=True, exact_positions=True, block=None, image=False, input_name=None,
-          on_data_range=None, show_progress=False, relax=False):
+          on_data_range=None, show_progress=False, relax=False, flexibility_warned=False):
     """Grids as grid() does and writes the program's files instead of
     gathering the grid: <out>.d32 (float32 rows, little-endian), each block
     of rows at its offset by the worker that combined it, its label
@@ -91,7 +93,7 @@ def write(client, dataset, out, north, west, dlat, dlon, rows, cols, flex=0.5, b
     show_progress   Dask's progress bars on standard error
     """
     spec = GridSpec.checked(north, west, dlat, dlon, rows, cols, flex, border, clamp,
-                            exact_positions, relax)
+                            exact_positions, relax, flexibility_warned)
     out = os.fsdecode(out)
     source = sources.source_of(dataset)
     name = source.name if input_name is None else os.fsdecode(input_name)
