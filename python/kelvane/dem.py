@@ -476,7 +476,7 @@ def _fit_planar_border(lines, placed, wording):
     engine = dict(placed._d, kelvane=(0.0, 0.0, float(np.float32(-gt[5])),
                                       float(np.float32(gt[1])), placed.rows, placed.cols))
     fitted, report = rules.fit_border(offsets, rules.PlacedGrid(engine), True, wording.border,
-                                      wording.inset_remedy)
+                                      wording.inset_remedy, planar=True)
     return fitted.geotransform, fitted.rows, fitted.cols, report
 
 

@@ -223,15 +223,18 @@ def place_raster_grid(geotransform, cols, rows, snap=False):
     return PlacedGrid(_rules.place_grid((left, top, dlon, -dy, int(cols), int(rows)), bool(snap)))
 
 
-def fit_border(lines, grid, may_inset, option, remedy):
+def fit_border(lines, grid, may_inset, option, remedy, planar=False):
     """Checks that every edge of the grid crosses BORDER_CROSSINGS_NEEDED of
     the lines ((latitude, longitude) arrays); with may_inset a side that does
     not moves inwards to the first row or column that does. Returns (grid,
     inset report line or ""); raises ValueError that begins with option (how
-    the border was asked for), names the edge and ends with remedy."""
+    the border was asked for), names the edge and ends with remedy. With
+    planar the lines and the grid's engine nodes are offsets from the grid's
+    north-west node in a projected CRS, and the message names rows and
+    columns by the y and x of their nodes in the grid's geotransform."""
     points, starts = _flat(lines)
     d, _, report = _rules.fit_border(points, starts, grid._d, bool(may_inset), str(option),
-                                     str(remedy))
+                                     str(remedy), bool(planar))
     return PlacedGrid(d), report
 
 

@@ -245,24 +245,26 @@ void bind_rules(py::module_& parent) {
     if (!place_kelvane_grid(g, r, &c, &error)) refuse(error);
     return grid_dict(c);
   });
-  m.def("fit_border", [](const FloatArray& points, const Int64Array& starts, const py::dict& grid,
-                         bool may_inset, const std::string& option, const std::string& remedy) {
-    const std::vector<ContourLine> lines = lines_of(points, starts, Int32Array());
-    ComposedGrid g = grid_of_dict(grid);
-    BorderInset inset;
-    std::string error;
-    bool fitted = false;
-    {
-      py::gil_scoped_release release;
-      fitted = fit_border(lines, may_inset, option, remedy, &g, &inset, &error);
-    }
-    if (!fitted) refuse(error);
-    py::dict d = grid_dict(g);
-    d["exact_positions"] = grid["exact_positions"];
-    d["snapped"] = grid["snapped"];
-    return py::make_tuple(d, py::make_tuple(inset.north, inset.south, inset.west, inset.east),
-                          inset_report(inset));
-  });
+  m.def("fit_border",
+        [](const FloatArray& points, const Int64Array& starts, const py::dict& grid, bool may_inset,
+           const std::string& option, const std::string& remedy, bool planar) {
+          const std::vector<ContourLine> lines = lines_of(points, starts, Int32Array());
+          ComposedGrid g = grid_of_dict(grid);
+          BorderInset inset;
+          std::string error;
+          bool fitted = false;
+          {
+            py::gil_scoped_release release;
+            fitted = fit_border(lines, may_inset, option, remedy, &g, &inset, &error,
+                                planar ? Coordinates::planar : Coordinates::geographic);
+          }
+          if (!fitted) refuse(error);
+          py::dict d = grid_dict(g);
+          d["exact_positions"] = grid["exact_positions"];
+          d["snapped"] = grid["snapped"];
+          return py::make_tuple(d, py::make_tuple(inset.north, inset.south, inset.west, inset.east),
+                                inset_report(inset));
+        });
 
   // The fill's plan of a grid (rows, cols): the kind of every node (uint8,
   // FillKind's values) and its counts; and GDAL's fill of it taken as planned.

@@ -185,3 +185,22 @@ def test_the_border_fit_insets_to_edges_that_cross_enough():
     assert report == ("Border:     grid inset by 2 rows on the north, 2 rows on the south, "
                       "2 columns on the west, 2 columns on the east, so that every edge "
                       "crosses 3 contour lines or more\n")
+
+
+def test_the_border_fit_names_a_projected_grids_rows_by_y():
+    # The squares as offsets from the north-west node of a grid of 1000 m
+    # cells whose node (0, 0) lies at x 500500, y 4400500 (the squares' centre
+    # 4500 m east and south of it).
+    lines = [np.array([[h - 4500, -h + 4500], [h - 4500, h + 4500], [-h - 4500, h + 4500],
+                       [-h - 4500, -h + 4500], [h - 4500, -h + 4500]], dtype=np.float32)
+             for h in (2000.0, 3000.0, 4000.0)]
+    g = rules.place_grid((500000.0, 4391000.0, 510000.0, 4401000.0), res=1000.0, planar=True)
+    engine = dict(g._d, kelvane=(0.0, 0.0, 1000.0, 1000.0, g.rows, g.cols))
+    with pytest.raises(ValueError) as refused:
+        rules.fit_border(lines, rules.PlacedGrid(engine), False, "border", "give bounds within "
+                         "them", planar=True)
+    assert str(refused.value) == (
+        "border: the north edge of the grid, y 4400500, crosses 0 contour lines; the spline "
+        "border needs 3 on every edge. The rows of the grid that cross 3 or more reach from "
+        "y 4398500 to y 4393500: give bounds within them")
+
