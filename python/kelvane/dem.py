@@ -239,7 +239,6 @@ FILL_DISTANCE = 100
 """With fill=True, how far (in cells) GDAL's FillNodata searches for values."""
 
 
-
 class Wording:
     """How a front end names its settings in the messages of prepare_grid.
 
