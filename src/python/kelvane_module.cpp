@@ -463,6 +463,13 @@ PYBIND11_MODULE(_kelvane, m) {
         const std::string in = file_name_of(input_name), out = file_name_of(output_name);
         return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
       });
+  m.def("geotransform",
+        [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols) {
+          const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, 0.5f, false, true,
+                                          false, 1, 0, 0, false);
+          const std::array<double, 6> g = without_gil(nullptr, [&] { return geotransform(spec); });
+          return py::make_tuple(g[0], g[1], g[2], g[3], g[4], g[5]);
+        });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
                           int32_t cols, float flex, bool flexibility_warned) {
     const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false,
