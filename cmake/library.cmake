@@ -47,7 +47,9 @@ if(KELVANE_PYTHON_MODULE)
   set(KELVANE_PYTHON_DIR ${CMAKE_BINARY_DIR}/python/kelvane)
   pybind11_add_module(kelvane_python MODULE NO_EXTRAS ${CMAKE_SOURCE_DIR}/src/python/kelvane_module.cpp
                     ${CMAKE_SOURCE_DIR}/src/python/rules_module.cpp
-                    ${CMAKE_SOURCE_DIR}/src/python/run_files_module.cpp)
+                    ${CMAKE_SOURCE_DIR}/src/python/run_files_module.cpp
+                    ${CMAKE_SOURCE_DIR}/src/python/error_types.cpp
+                    ${CMAKE_SOURCE_DIR}/src/python/file_names.cpp)
   target_link_libraries(kelvane_python PRIVATE kelvane_library)
   set_target_properties(kelvane_python PROPERTIES
     OUTPUT_NAME _kelvane LIBRARY_OUTPUT_DIRECTORY ${KELVANE_PYTHON_DIR}

@@ -11,14 +11,9 @@
 #include <memory>
 #include <string>
 
-namespace kelvane {
+#include "kelvane/file_identity.h"
 
-// The device and inode of a file, which tell whether two names hold one file.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+namespace kelvane {
 
 class FileUnit {
  public:

@@ -389,6 +389,9 @@ class Gridding {
 // completed by the files the program writes with it. The spec is refused as
 // by Gridding (ErrorKind::settings) when it cannot make a grid.
 
+// GDAL's geotransform of the grid, nodes as pixel centres, from the float32
+// corner and spacings a run uses: GridResult::geotransform without the run.
+std::array<double, 6> geotransform(const GridSpec& spec);
 // <out>.lbs, the label of <out>.d32: input_name and output_name as given to
 // the program (the data set's base name, the output's without extension);
 // max_z and min_z the grid's range (GridResult, or add_rows over all rows).

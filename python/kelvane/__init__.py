@@ -56,7 +56,8 @@ from ._kelvane import (BorderError, BusyError, Cancelled, DataSetError, DisplayE
 __version__ = _kelvane.__version__
 __all__ = ["Stage", "grid", "relax_halo", "read_dataset", "write_dataset", "GridResult",
            "Gridding", "NODATA",
-           "add_rows", "image_label", "grid_label", "vrt_sidecar", "run_report", "relaxation_report",
+           "add_rows", "geotransform", "image_label", "grid_label", "vrt_sidecar", "run_report",
+           "relaxation_report",
            "parse_command_line", "CommandLine", "KelvaneWarning", "Error",
            "SettingsError", "InputOpenError", "OutputError", "ResourcesError", "DataSetError",
            "TooManyCrossingsError", "SplineError", "BorderError", "BusyError", "DisplayError",
@@ -402,6 +403,16 @@ def parse_command_line(args, *, warn=False):
         for line in c.warnings:
             warnings.warn(line, KelvaneWarning, stacklevel=2)
     return c
+
+
+def geotransform(north, west, dlat, dlon, rows, cols):
+    """GDAL's geotransform of the grid (its settings as kelvane.grid takes
+    them), nodes as pixel centres, from the float32 corner and spacings the
+    run uses: GridResult.geotransform without the run. SettingsError for
+    settings that cannot make a grid."""
+    return _kelvane.geotransform(_number("north", north), _number("west", west),
+                                 _number("dlat", dlat), _number("dlon", dlon),
+                                 _count("rows", rows), _count("cols", cols))
 
 
 def image_label(north, west, dlat, dlon, rows, cols, flex, *, flexibility_warned=False):

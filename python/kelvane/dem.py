@@ -243,7 +243,6 @@ FILL_DISTANCE = rules.FILL_DISTANCE
 """With fill=True, how far (in cells) beyond the data nodes are filled."""
 
 
-
 class Wording:
     """How a front end names its settings in the messages of prepare_grid.
 

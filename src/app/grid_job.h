@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/run_files.h"
+#include "app/run_file_request.h"
 #include "core/grid_settings.h"
 #include "input/contour_files.h"
 #include "pipeline/engine.h"

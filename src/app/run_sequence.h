@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/grid_job.h"
-#include "app/run_files.h"
+#include "app/run_file_request.h"
 #include "core/grid_settings.h"
 #include "display/display.h"
 #include "input/contour_files.h"
@@ -25,8 +25,9 @@ GridSettings read_run_settings(const CommandLine& c, RunOptions& options, Contou
 // KELVANE_SEARCH and KELVANE_NODE_BUFFER.
 RunPlan plan_from_environment(const GridSettings& s);
 
-// Claims every file the run will write (app/run_files.h), before its first
-// key wait; a file that cannot be claimed is an Error naming it.
+// Claims every file the run will write (kelvane/run_files.h, with the request
+// of app/run_file_request.h), before its first key wait; a file that cannot
+// be claimed is an Error naming it.
 RunFiles claim_run_files(const RunOptions& options, const RunPlan& plan,
                          const ContourFileSet& files);
 

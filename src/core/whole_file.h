@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvane/file_unit.h"  // FileIdentity
+#include "kelvane/file_identity.h"
 
 namespace kelvane {
 

@@ -321,12 +321,7 @@ GridResult Gridding::run(const Progress& progress) const {
     result.image.resize(nodes);
     result.data_max_z = s.max_z;
     result.data_min_z = s.min_z;
-    result.geotransform = {double(s.upper_left_lon) - double(s.dlon) / 2.0,
-                           double(s.dlon),
-                           0.0,
-                           double(s.upper_left_lat) + double(s.dlat) / 2.0,
-                           0.0,
-                           -double(s.dlat)};
+    result.geotransform = grid_geotransform(s);
 
     // The passes in memory when they fit the budget, else in work files in a
     // private directory, in chunks of the columns the budget holds.
@@ -494,6 +489,10 @@ std::string grid_label(const GridSpec& spec, const std::string& input_name,
     options.output_name = output_name;
     return grid_label_text(settings_of(spec), options, max_z, min_z);
   });
+}
+
+std::array<double, 6> geotransform(const GridSpec& spec) {
+  return as_library_error([&] { return grid_geotransform(settings_of(spec)); });
 }
 
 std::string image_label(const GridSpec& spec) {

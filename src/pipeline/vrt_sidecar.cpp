@@ -49,22 +49,23 @@ std::string vrt_data_file_name(const std::string& output_name) {
   return (slash == std::string::npos ? output_name : output_name.substr(slash + 1)) + ".d32";
 }
 
+std::array<double, 6> grid_geotransform(const GridSettings& s) {
+  const double dlon = s.dlon, dlat = s.dlat;
+  return {double(s.upper_left_lon) - dlon / 2.0, dlon, 0.0,
+          double(s.upper_left_lat) + dlat / 2.0, 0.0,  -dlat};
+}
+
 std::string vrt_sidecar_text(const GridSettings& s, const std::string& data_file_name,
                              int decimals) {
-  // Nodes are pixel centres: the raster's outer edge lies half a spacing
-  // beyond the first node in each direction.
-  const double dlon = s.dlon;
-  const double dlat = s.dlat;
-  const double left = double(s.upper_left_lon) - dlon / 2.0;
-  const double top = double(s.upper_left_lat) + dlat / 2.0;
+  const std::array<double, 6> g = grid_geotransform(s);
   const int64_t line_offset = 4 * int64_t(s.nlon);
 
   std::string t;
   t += "<VRTDataset rasterXSize=\"" + std::to_string(s.nlon) + "\" rasterYSize=\"" +
        std::to_string(s.nlat) + "\">\n";
   t += "  <SRS dataAxisToSRSAxisMapping=\"2,1\">" + xml_escaped(wgs84_wkt) + "</SRS>\n";
-  t += "  <GeoTransform>" + exact(left) + ", " + exact(dlon) + ", 0, " + exact(top) + ", 0, " +
-       exact(-dlat) + "</GeoTransform>\n";
+  t += "  <GeoTransform>" + exact(g[0]) + ", " + exact(g[1]) + ", 0, " + exact(g[3]) + ", 0, " +
+       exact(g[5]) + "</GeoTransform>\n";
   t += "  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">\n";
   t += "    <NoDataValue>-9999</NoDataValue>\n";
   const std::string scale = zscale_file_text(decimals);

@@ -3,6 +3,7 @@
 // WGS 84 longitude/latitude, so that GIS tools open the grid directly.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/grid_settings.h"
@@ -15,6 +16,11 @@ namespace kelvane {
 // and renamed into place when complete. Returns false with a message in *error
 // when it cannot be written; no partial file is left behind.
 bool write_vrt_sidecar(const GridSettings& s, const std::string& output_name, std::string* error);
+
+// GDAL's geotransform of the grid of the run described by s, nodes as pixel
+// centres: the raster's outer edge lies half a spacing beyond the first node
+// in each direction, from the float32 corner and spacings the run uses.
+std::array<double, 6> grid_geotransform(const GridSettings& s);
 
 // The name of the grid file as the sidecar of output_name refers to it: the
 // grid lies beside its .vrt.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "error_types.h"
 #include "file_names.h"
 #include "kelvane/command_line.h"
 #include "kelvane/kelvane.h"
@@ -31,103 +32,6 @@ namespace {
 using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
 using Int32Array = py::array_t<int32_t, py::array::c_style | py::array::forcecast>;
 using Int64Array = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
-
-// The exception types of the library's failures, kelvane.Error and one
-// subclass per ErrorKind, each also derived from the built-in exception that
-// callers catch for such a failure. They live as long as the process, as the
-// module's own types do.
-PyObject* error_type = nullptr;
-PyObject* kind_types[int(ErrorKind::resources) + 1] = {};
-
-struct KindType {
-  ErrorKind kind;
-  const char* kind_name;  // the attribute `kind` of the type
-  const char* type_name;  // its name in the package
-  PyObject* builtins[2];  // the built-in bases beside kelvane.Error
-  const char* doc;
-};
-
-const KindType kind_type_list[] = {
-    {ErrorKind::settings,
-     "settings",
-     "SettingsError",
-     {PyExc_ValueError, nullptr},
-     "Settings or names with which no grid can be made (a ValueError)."},
-    {ErrorKind::busy,
-     "busy",
-     "BusyError",
-     {PyExc_RuntimeError, nullptr},
-     "Another run holds a file this run would write."},
-    {ErrorKind::input_open,
-     "input_open",
-     "InputOpenError",
-     {PyExc_OSError, PyExc_RuntimeError},
-     "A file of the data set could not be opened (an OSError)."},
-    {ErrorKind::data_set,
-     "data_set",
-     "DataSetError",
-     {PyExc_RuntimeError, nullptr},
-     "The data set's files disagree or hold no usable values."},
-    {ErrorKind::too_many_crossings,
-     "too_many_crossings",
-     "TooManyCrossingsError",
-     {PyExc_RuntimeError, nullptr},
-     "A grid line crosses more contour lines than a line can hold."},
-    {ErrorKind::spline,
-     "spline",
-     "SplineError",
-     {PyExc_RuntimeError, nullptr},
-     "The spline met two crossings at one position."},
-    {ErrorKind::border,
-     "border",
-     "BorderError",
-     {PyExc_RuntimeError, nullptr},
-     "The spline border could not be made."},
-    {ErrorKind::output,
-     "output",
-     "OutputError",
-     {PyExc_OSError, PyExc_RuntimeError},
-     "A work or output file could not be opened, written or read back (an OSError)."},
-    {ErrorKind::display,
-     "display",
-     "DisplayError",
-     {PyExc_RuntimeError, nullptr},
-     "The progress display could not be started or saved."},
-    {ErrorKind::cancelled,
-     "cancelled",
-     "Cancelled",
-     {PyExc_RuntimeError, nullptr},
-     "The progress callable returned False."},
-    {ErrorKind::resources,
-     "resources",
-     "ResourcesError",
-     {PyExc_MemoryError, PyExc_RuntimeError},
-     "The system refused memory or threads (a MemoryError)."},
-};
-
-// Makes kelvane.Error and its subclasses, and puts them into the module.
-void add_error_types(py::module_& m) {
-  error_type = PyErr_NewExceptionWithDoc(
-      "kelvane.Error",
-      "A failure of the library: the attribute `text` is the program's output for it, line "
-      "feeds included, `kind` the kind of failure.",
-      PyExc_Exception, nullptr);
-  if (!error_type) throw py::error_already_set();
-  m.attr("Error") = py::handle(error_type);
-  for (const KindType& k : kind_type_list) {
-    py::tuple bases = k.builtins[1]
-                          ? py::make_tuple(py::handle(error_type), py::handle(k.builtins[0]),
-                                           py::handle(k.builtins[1]))
-                          : py::make_tuple(py::handle(error_type), py::handle(k.builtins[0]));
-    py::dict attributes;
-    attributes["kind"] = k.kind_name;
-    const std::string name = std::string("kelvane.") + k.type_name;
-    PyObject* type = PyErr_NewExceptionWithDoc(name.c_str(), k.doc, bases.ptr(), attributes.ptr());
-    if (!type) throw py::error_already_set();
-    kind_types[int(k.kind)] = type;
-    m.attr(k.type_name) = py::handle(type);
-  }
-}
 
 // An array that owns the vector's data, without a copy.
 template <typename T>
@@ -231,10 +135,7 @@ py::list texts(const std::vector<std::string>& lines) {
 // one translation of the library's failures.
 void set_python_error(const Error& e, PythonProgress* progress) {
   if (e.kind() == ErrorKind::cancelled && progress && progress->restore_error()) return;
-  const int kind = int(e.kind());
-  PyObject* type = kind >= 0 && kind < int(std::size(kind_types)) && kind_types[kind]
-                       ? kind_types[kind]
-                       : error_type;
+  PyObject* type = error_type_of(e.kind());
   PyObject* message = text_object(e.what());
   PyObject* text = message ? text_object(e.text()) : nullptr;
   PyObject* note = text ? text_object(e.note()) : nullptr;
@@ -486,18 +387,6 @@ class PyGridding {
 
 }  // namespace
 
-std::string kelvane::file_name_of(const py::handle& name, const char* what) {
-  const std::string bytes = py::module_::import("os").attr("fsencode")(name).cast<std::string>();
-  if (bytes.find('\0') != std::string::npos) {
-    const std::string message = std::string("the ") + what + " " +
-                                py::repr(name).cast<std::string>() +
-                                " holds a NUL character, which no file name can hold";
-    PyErr_SetString(kind_types[int(ErrorKind::settings)], message.c_str());
-    throw py::error_already_set();
-  }
-  return bytes;
-}
-
 PYBIND11_MODULE(_kelvane, m) {
   m.doc() = "The kelvane library for numpy arrays; use the package kelvane.";
   m.attr("__version__") = library_version();
@@ -574,6 +463,13 @@ PYBIND11_MODULE(_kelvane, m) {
         const std::string in = file_name_of(input_name), out = file_name_of(output_name);
         return text(without_gil(nullptr, [&] { return grid_label(spec, in, out, max_z, min_z); }));
       });
+  m.def("geotransform",
+        [](float north, float west, float dlat, float dlon, int32_t rows, int32_t cols) {
+          const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, 0.5f, false, true,
+                                          false, 1, 0, 0, false);
+          const std::array<double, 6> g = without_gil(nullptr, [&] { return geotransform(spec); });
+          return py::make_tuple(g[0], g[1], g[2], g[3], g[4], g[5]);
+        });
   m.def("image_label", [](float north, float west, float dlat, float dlon, int32_t rows,
                           int32_t cols, float flex, bool flexibility_warned) {
     const GridSpec spec = grid_spec(north, west, dlat, dlon, rows, cols, flex, false, true, false,

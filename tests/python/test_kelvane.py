@@ -78,6 +78,10 @@ def test_result_describes_the_grid(example):
     assert g.nodata == -9999.0
     assert (g.rows, g.cols) == (3, 4)
     assert g.geotransform == (-120.75, 0.5, 0.0, 49.625, 0.0, -0.25)
+    # From the float32 corner and spacings, as the run places the nodes.
+    assert kelvane.geotransform(49.5, -120.5, 0.25, 0.5, 3, 4) == g.geotransform
+    west, dlon = float(np.float32(-120.3)), float(np.float32(0.1))
+    assert kelvane.geotransform(49.1, -120.3, 0.1, 0.1, 3, 4)[:2] == (west - dlon / 2, dlon)
     assert g.bounds == (-120.75, 49.625, -118.75, 48.875)
     assert g.image.dtype == np.uint8 and g.image.shape == (3, 4)
     assert (g.data_min_z, g.data_max_z) == (values.min(), values.max())

@@ -39,3 +39,20 @@ def test_readme_example_runs_as_printed(tmp_path):
     assert band.GetNoDataValue() == g.nodata
     assert np.array_equal(band.ReadAsArray(), g.values)
     assert tif.GetGeoTransform() == pytest.approx(g.geotransform, abs=1e-9)
+
+
+def test_readme_geodataframe_example_writes_a_native_utm_grid(tmp_path):
+    gdal = pytest.importorskip("osgeo.gdal", reason="GDAL's Python bindings (python3-gdal)")
+    pytest.importorskip("geopandas")
+    code = readme_example("kelvane.contours_to_dem(")
+    assert len(code.splitlines()) == 5
+    (tmp_path / "examples").symlink_to(SOURCE / "examples")
+    r = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
+                       text=True, env=dict(os.environ))
+    assert r.returncode == 0, r.stderr
+    tif = gdal.Open(str(tmp_path / "lux_utm.tif"))
+    x0, dx, _, y0, _, dy = tif.GetGeoTransform()
+    assert (dx, dy) == (100.0, -100.0) and x0 % 100 == 0 and y0 % 100 == 0
+    assert tif.GetSpatialRef().GetAuthorityCode(None) == "32632"
+    values = tif.GetRasterBand(1).ReadAsArray()
+    assert np.count_nonzero(values != tif.GetRasterBand(1).GetNoDataValue()) > values.size / 2

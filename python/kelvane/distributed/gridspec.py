@@ -1,32 +1,16 @@
 """The grid a run makes, as every task of the run is handed it."""
 
 import dataclasses
-import numbers
-
-import numpy as np
 
 import kelvane
 
 from . import texts
 
 
-def _number(name, value):
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise ValueError(f"{name} must be a number, not {value!r}")
-    return float(value)
-
-
-def _whole(name, value):
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise ValueError(f"{name} must be a whole number, not {value!r}")
-    if not isinstance(value, numbers.Integral):
-        if not np.isfinite(value) or value != int(value):
-            raise ValueError(f"{name} must be a whole number, not {value!r}")
-    n = int(value)
-    # The library's grids count their lines in 32 bits.
-    if not -2**31 <= n < 2**31:
-        raise ValueError(f"{name} = {n} is beyond the range of a 32-bit count")
-    return n
+# The arguments' checks of kelvane.grid, raising kelvane.SettingsError (a
+# ValueError) in the same words.
+_number = kelvane._number
+_whole = kelvane._count
 
 
 @dataclasses.dataclass(frozen=True)
@@ -91,5 +75,4 @@ class GridSpec:
     def geotransform(self):
         """GDAL's geotransform of the grid, nodes as pixel centres, from the
         float32 corner and spacings the run uses."""
-        north, west, dlat, dlon = (float(np.float32(v)) for v in self.settings[:4])
-        return (west - dlon / 2.0, dlon, 0.0, north + dlat / 2.0, 0.0, -dlat)
+        return kelvane.geotransform(*self.settings[:6])

@@ -1,4 +1,4 @@
-#include "app/run_files.h"
+#include "app/run_file_request.h"
 
 #include <cstdio>
 
