@@ -203,4 +203,3 @@ def test_the_border_fit_names_a_projected_grids_rows_by_y():
         "border: the north edge of the grid, y 4400500, crosses 0 contour lines; the spline "
         "border needs 3 on every edge. The rows of the grid that cross 3 or more reach from "
         "y 4398500 to y 4393500: give bounds within them")
-
