@@ -422,8 +422,13 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
             placed = rules.place_grid(bounds, res=res, shape=shape, tap=tap, planar=True)
             gt, cols, rows = placed.geotransform, placed.cols, placed.rows
         _check_size(int(rows), int(cols), gt, fields["units"], wording)
-        if border and raster is None and bounds_chosen:
-            gt, rows, cols, fields["inset"] = _fit_planar_border(lines, placed, wording)
+        if border:
+            # A grid taken from the lines is inset; one given (bounds, like)
+            # is checked, and refused with the remedy, as kelprep does.
+            if raster is not None:
+                placed = rules.place_raster_grid(gt, cols, rows)
+            gt, rows, cols, fields["inset"] = _fit_planar_border(
+                lines, placed, wording, raster is None and bounds_chosen)
         return PreparedGrid(lines, values, geotransform=gt, rows=int(rows), cols=int(cols),
                             **fields)
 
@@ -463,19 +468,21 @@ def prepare_grid(lines, elevations, crs, *, bounds=None, res=None, shape=None, t
                         **fields)
 
 
-def _fit_planar_border(lines, placed, wording):
-    """A projected grid taken from the lines, inset by the border fit as a
-    grid in degrees is: its edges checked where the engine puts them, on the
-    lines as offsets from its north-west node. Returns (geotransform, rows,
-    cols, inset report line)."""
+def _fit_planar_border(lines, placed, wording, may_inset):
+    """A projected grid fitted to the spline border as a grid in degrees is:
+    its edges checked where the engine puts them, on the lines as offsets
+    from its north-west node, and, when it was taken from the lines
+    (may_inset), inset. Returns (geotransform, rows, cols, inset report
+    line)."""
     gt = placed.geotransform
     x0, y0 = gt[0] + gt[1] / 2, gt[3] + gt[5] / 2
     offsets = [np.column_stack([a[:, 1] - y0, a[:, 0] - x0]).astype(np.float32)
                for a in lines]
     engine = dict(placed._d, kelvane=(0.0, 0.0, float(np.float32(-gt[5])),
                                       float(np.float32(gt[1])), placed.rows, placed.cols))
-    fitted, report = rules.fit_border(offsets, rules.PlacedGrid(engine), True, wording.border,
-                                      wording.inset_remedy, planar=True)
+    remedy = wording.inset_remedy if may_inset else wording.border_remedy
+    fitted, report = rules.fit_border(offsets, rules.PlacedGrid(engine), may_inset,
+                                      wording.border, remedy, planar=True)
     return fitted.geotransform, fitted.rows, fitted.cols, report
 
 

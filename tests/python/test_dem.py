@@ -123,7 +123,7 @@ def test_shapely_lines_with_values_and_crs():
 
 
 @pytest.mark.parametrize("grid, refusal", [
-    (dict(res=500), (kelvane.BorderError, "^Not enough points at lat0")),
+    (dict(res=500), (kelvane.SettingsError, "^border: the north edge of the grid, y ")),
     (dict(dst_crs="EPSG:4326", res=0.005), (kelvane.SettingsError, "^border: the north edge")),
 ], ids=["projected", "geographic"])
 def test_a_grid_taken_from_the_lines_is_inset_to_the_border(utm_source, grid, refusal):
@@ -135,8 +135,8 @@ def test_a_grid_taken_from_the_lines_is_inset_to_the_border(utm_source, grid, re
     (w0, s0, e0, n0), (w, s, e, n) = plain.bounds, fitted.bounds
     assert w0 < w < e < e0 and s0 < s < n < n0
     assert fitted.transform[1] == plain.transform[1]
-    # Given bounds are not moved: refused by the fit in degrees, by the
-    # engine's border in a projected CRS.
+    # Given bounds are not moved: refused by the fit, which names a projected
+    # grid's rows by their y, before any gridding.
     with pytest.raises(refusal[0], match=refusal[1]):
         kelvane.contours_to_dem(utm_source, zfield="elev", border=True, bounds=plain.bounds,
                                 **grid)
