@@ -117,7 +117,13 @@ bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation
     return false;
   }
   OGRSpatialReference wgs84;
-  wgs84.importFromEPSG(4326);
+  if (r.lonlat_wkt.empty()) {
+    wgs84.importFromEPSG(4326);
+  } else {
+    wgs84.importFromWkt(r.lonlat_wkt.c_str());
+    out->lonlat_name = wgs84.GetName() ? wgs84.GetName() : "unnamed";
+    rules->lonlat_name = out->lonlat_name;
+  }
   source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   out->crs_name = source.GetName() ? source.GetName() : "unnamed";
@@ -144,7 +150,9 @@ bool choose_transformation(OGRLayer& layer, const ReadRequest& r, Transformation
   CPLErrorReset();
   transformation->reset(OGRCreateCoordinateTransformation(&source, &wgs84));
   if (!*transformation) {
-    *error = "no transformation from '" + out->crs_name + "' to WGS 84: " + CPLGetLastErrorMsg();
+    *error = "no transformation from '" + out->crs_name + "' to " +
+             (r.lonlat_wkt.empty() ? std::string("WGS 84") : "'" + out->lonlat_name + "'") + ": " +
+             CPLGetLastErrorMsg();
     return false;
   }
   out->transformed = true;

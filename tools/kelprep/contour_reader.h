@@ -27,6 +27,9 @@ struct ReadRequest {
   // beyond -180 to 180 the longitude where its frame of longitudes wraps. The
   // lines are cut there and their longitudes kept within seam - 360 to seam.
   double seam = 180.0;
+  // The longitude/latitude CRS of a grid made in degrees (WKT), when it is
+  // not WGS 84 ("", the default): the points are transformed into it.
+  std::string lonlat_wkt;
 };
 
 // The feature that a line came from, and its elevation as read.
@@ -51,6 +54,9 @@ struct ContourRead {
   // grid's CRS; the lines' own points are then left empty.
   std::vector<std::vector<LonLat>> planar;
   std::string grid_crs_name;  // with grid_wkt: the name of the grid's CRS
+  // The name of the longitude/latitude CRS the lines were read into:
+  // "WGS 84", or the name of ReadRequest::lonlat_wkt.
+  std::string lonlat_name = "WGS 84";
 };
 
 // Reads the layer that the request names. Every line string of a feature (a

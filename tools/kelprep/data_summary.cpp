@@ -52,7 +52,7 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   const bool planar = !read.planar.empty();
   if (read.transformed)
     t += planar ? "Transformed to '" + read.grid_crs_name + "'.\n"
-                : std::string("Transformed to WGS 84 longitude/latitude.\n");
+                : "Transformed to " + read.lonlat_name + " longitude/latitude.\n";
   if (read.skipped_features > 0)
     t += "Passed over " + plural(read.skipped_features, "feature", "features") +
          " without line geometry.\n";

@@ -99,7 +99,8 @@ bool check_point(const FeatureRules& rules, double x, double y, double lon, doub
   const bool on_globe = finite && lat_valid && lon >= -180.0 && lon <= 180.0;
   const char* check_srs = "; is the layer's coordinate system right (-s_srs)?";
   const auto in_wgs84 = [&] {
-    return " becomes longitude " + number(lon) + ", latitude " + number(lat) + " in WGS 84";
+    return " becomes longitude " + number(lon) + ", latitude " + number(lat) + " in " +
+           rules.lonlat_name;
   };
   if (!rules.transformation) {
     if (on_globe) return true;
@@ -208,7 +209,8 @@ bool append_feature_lines(const OGRFeature& feature, int64_t index, const Featur
     std::vector<LonLat> points(n);
     std::string why;
     for (int i = 0; i < n; ++i) {
-      if (!transformed[i]) why = " cannot be transformed to WGS 84 longitude/latitude";
+      if (!transformed[i])
+        why = " cannot be transformed to " + rules.lonlat_name + " longitude/latitude";
       PointBack back;
       if (rules.inverse)
         back = {bx[i], by[i], back_ok[i] && std::isfinite(bx[i]) && std::isfinite(by[i])};

@@ -29,6 +29,8 @@ struct FeatureRules {
   // Where lines are cut: the antimeridian, or the seam of the grid's
   // longitudes (ReadRequest::seam).
   double seam = 180.0;
+  // The longitude/latitude CRS the points are transformed into, for messages.
+  std::string lonlat_name = "WGS 84";
 };
 
 // "feature FID 7", or "feature number 8" from the feature's place in the

@@ -104,17 +104,20 @@ void report_raster(const KelprepOptions& o, const OutputPlan& plan, const Raster
               int(written.height), written.crs_name.c_str());
 }
 
-// Reads the layer (into the grid CRS grid_wkt, "" for WGS 84; cut at the
-// seam of the grid's longitudes, 180 for the antimeridian), with the
-// elevations turned into contour values at the scale that keeps them; warns
-// of the rounding where decimals are dropped. False with the message when
-// the layer cannot be read or holds no lines.
-bool read_scaled_lines(const KelprepOptions& o, const std::string& grid_wkt, double seam,
+// Reads the layer (into the projected grid CRS grid_wkt; without one into
+// WGS 84, or the longitude/latitude CRS of like, cut at the seam of its
+// longitudes), with the elevations turned into contour values at the scale
+// that keeps them; warns of the rounding where decimals are dropped. False
+// with the message when the layer cannot be read or holds no lines.
+bool read_scaled_lines(const KelprepOptions& o, const std::string& grid_wkt, const LikeRaster* like,
                        ContourRead* read, ElevationScale* scale, std::string* error) {
   ReadRequest request = o.read;
   request.progress = !o.quiet;
   request.grid_wkt = grid_wkt;
-  request.seam = seam;
+  if (like && grid_wkt.empty()) {
+    request.seam = like->seam;
+    request.lonlat_wkt = like->lonlat_wkt;
+  }
   if (!read_contour_layer(request, read, error)) return false;
   if (read->lines.empty()) {
     *error = "no contour lines in layer '" + read->layer_name + "' of '" + o.read.source +
@@ -137,7 +140,7 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
   std::string error;
   ContourRead read;
   ElevationScale scale;
-  if (!read_scaled_lines(o, wkt, 180.0, &read, &scale, &error)) return fail(error);
+  if (!read_scaled_lines(o, wkt, nullptr, &read, &scale, &error)) return fail(error);
 
   DataSummary summary;
   const GeoExtent e = planar_extent(read);
@@ -248,8 +251,8 @@ int prepare(const KelprepOptions& o) {
 
   ContourRead read;
   ElevationScale scale;
-  // A -like grid beyond -180 to 180 takes the lines in its own frame.
-  if (!read_scaled_lines(o, "", o.like.empty() ? 180.0 : like.seam, &read, &scale, &error))
+  // A -like grid takes the lines in its own CRS and frame of longitudes.
+  if (!read_scaled_lines(o, "", o.like.empty() ? nullptr : &like, &read, &scale, &error))
     return fail(error);
 
   const size_t before_split = read.lines.size();
@@ -332,6 +335,8 @@ int prepare(const KelprepOptions& o) {
 
   const std::string vrt = plan.kelvane_name + ".vrt";
   if (scale.decimals > 0 && !set_vrt_scale(vrt, scale.decimals, &error)) return fail(error);
+  if (!o.like.empty() && !like.lonlat_wkt.empty() && !set_vrt_crs(vrt, like.lonlat_wkt, &error))
+    return fail(error);
   if (plan.raster_path.empty()) return 0;
   RasterWritten written;
   if (!write_output_raster(vrt, grid.raster, scale.decimals, plan, o.raster,

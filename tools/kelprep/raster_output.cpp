@@ -317,8 +317,11 @@ bool read_like_raster(const std::string& name, LikeRaster* like, std::string* er
     *like = l;
     return true;
   };
-  if (srs->IsSame(&lonlat) && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
+  if (srs->IsGeographic() && gt[2] == 0.0 && gt[4] == 0.0 && gt[1] > 0.0 && gt[5] < 0.0) {
+    // A north-up longitude/latitude grid, in WGS 84 or another datum: the
+    // grid is made on its nodes in its CRS, the lines transformed into it.
     l.same_nodes = true;
+    if (!srs->IsSame(&lonlat)) l.lonlat_wkt = l.wkt;
     l.grid = {gt[0], gt[3], gt[1], -gt[5], l.width, l.height};
     // Its nodes are the grid's. Nodes beyond -180 to 180 (a raster of 0 to
     // 360, say) keep their longitudes: the lines are taken into the raster's
@@ -482,6 +485,25 @@ bool set_vrt_scale(const std::string& vrt_path, int decimals, std::string* error
   return true;
 }
 
+bool set_vrt_crs(const std::string& vrt_path, const std::string& wkt, std::string* error) {
+  CPLErrorReset();
+  OGRSpatialReference srs;
+  srs.importFromWkt(wkt.c_str());
+  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  Dataset ds(GDALDataset::Open(vrt_path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+  if (!ds || ds->SetSpatialRef(&srs) != CE_None) {
+    *error =
+        "could not set the coordinate system of '" + vrt_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  ds.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) {
+    *error = "could not rewrite '" + vrt_path + "': " + gdal_message("GDAL failed");
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The signal that asked kelprep to end while it writes the output raster,
@@ -558,8 +580,11 @@ bool write_output_raster(const std::string& vrt_path, const RasterGrid& grid, in
     return false;
   }
   vrt.reset();
-  return write_grid_raster(std::move(z), grid, "", decimals, plan, request, like, progress, written,
-                           error);
+  // A grid on the nodes of a raster in another longitude/latitude CRS is in
+  // that CRS.
+  const std::string lonlat_wkt = like && like->same_nodes ? like->lonlat_wkt : "";
+  return write_grid_raster(std::move(z), grid, lonlat_wkt, decimals, plan, request, like, progress,
+                           written, error);
 }
 
 bool write_grid_raster(std::vector<float> z, const RasterGrid& grid, const std::string& grid_wkt,

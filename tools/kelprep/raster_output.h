@@ -38,9 +38,9 @@ bool plan_output(const KelprepOptions& o, OutputPlan* plan, std::string* error);
 
 // The grid of a -like raster.
 struct LikeRaster {
-  RasterGrid grid;          // the WGS 84 grid for kelvane
-  bool same_nodes = false;  // the raster is a north-up WGS 84 longitude/latitude
-                            // grid: grid is its own
+  RasterGrid grid;          // the longitude/latitude grid for kelvane
+  bool same_nodes = false;  // the raster is a north-up longitude/latitude grid
+                            // (lonlat_wkt): grid is its own
   // A north-up grid in a projected CRS: own is its grid in its units, for a
   // grid made in that CRS; grid is still the WGS 84 one, or lonlat_problem
   // says why there is none.
@@ -50,6 +50,9 @@ struct LikeRaster {
   // With same_nodes: the seam of its longitudes (longitude_seam), 180 unless
   // its nodes lie beyond -180 to 180 (a raster of 0 to 360).
   double seam = 180.0;
+  // With same_nodes in a longitude/latitude CRS other than WGS 84: its WKT,
+  // the CRS the lines are read into and the output raster is written in.
+  std::string lonlat_wkt;
   std::string wkt;  // the raster's coordinate system
   std::string crs_name;
   double geotransform[6] = {0, 1, 0, 0, 0, 1};
@@ -67,6 +70,11 @@ struct LikeRaster {
 // coordinate system lies on both sides of the antimeridian (for a projected
 // grid, that goes to lonlat_problem instead).
 bool read_like_raster(const std::string& name, LikeRaster* like, std::string* error);
+
+// Sets the .vrt's coordinate system to wkt: for a grid made on the nodes of
+// a raster in a longitude/latitude system other than WGS 84, which kelvane's
+// .vrt does not know of.
+bool set_vrt_crs(const std::string& vrt_path, const std::string& wkt, std::string* error);
 
 // Sets the scale of the .vrt's band to 10^-decimals (offset 0), so that
 // GDAL reads kelvane's grid, in contour value units, as elevations.

@@ -2,12 +2,16 @@
 // gives the size and geotransform that gdalwarp gives, and -like lands on the
 // nodes of the raster it names.
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 
+#include "data_set_reader.h"
 #include "grid_command.h"
 #include "kelprep_test_support.h"
 #include "ogr_fixtures.h"
@@ -214,6 +218,46 @@ TEST(KelprepLike, WarpsOntoTheNodesOfAProjectedRaster) {
       EXPECT_LE(v, 525.0f);
     }
   EXPECT_GT(valued, 2000);
+}
+
+// -like on a raster in another longitude/latitude CRS (NAD27): the lines are
+// transformed into it and gridded on its own nodes, written in it, unwarped.
+TEST(KelprepLike, GridsOnTheNodesOfARasterInAnotherDatum) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.features = hill_contours(-81.0, 40.0, 0.2, 6, 200, 20);
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  const std::array<double, 6> gt{-81.25, 0.005, 0, 40.25, 0, -0.005};
+  write_raster(dir.file("nad27.tif"), 4267, gt, 100, 100, 0.0f);
+  const RunResult r = run_kelprep(
+      {"-a", "elev", "-like", "nad27.tif", "-run", "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Warping"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Transformed to NAD27 longitude/latitude.\n"), std::string::npos) << r.out;
+  const RasterRead tif = read_raster(dir.file("hill.tif"));
+  EXPECT_EQ(tif.geotransform, gt);
+  EXPECT_EQ(tif.epsg, 4267);
+  EXPECT_EQ(read_raster(dir.file("hill.vrt")).epsg, 4267);
+  EXPECT_GT(
+      std::count_if(tif.values.begin(), tif.values.end(), [](float v) { return v >= 200.0f; }),
+      2000);
+
+  // The data set holds the lines in NAD27.
+  double lon = 0, lat = 0;
+  const std::string& wkt = layer.features.front().wkt;
+  ASSERT_EQ(std::sscanf(wkt.c_str() + wkt.find('(') + 1, "%lf %lf", &lon, &lat), 2);
+  OGRSpatialReference wgs84, nad27;
+  wgs84.importFromEPSG(4326);
+  nad27.importFromEPSG(4267);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  nad27.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&wgs84, &nad27));
+  ASSERT_TRUE(t && t->Transform(1, &lon, &lat));
+  const ReadBackDataSet ds = read_data_set(dir.file("hill"));
+  ASSERT_FALSE(ds.lines.empty());
+  EXPECT_EQ(ds.lines.front().points.front().lon, float(lon));
+  EXPECT_EQ(ds.lines.front().points.front().lat, float(lat));
 }
 
 }  // namespace
