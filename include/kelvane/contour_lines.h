@@ -73,6 +73,10 @@ std::vector<std::vector<ContourPoint>> split_at_antimeridian(const std::vector<L
 // it.
 double longitude_seam(double lon_min, double lon_max);
 
+// The box of every point of the lines, as the data set stores each line's
+// box (float32 longitudes and latitudes); all 0 without any point.
+GeoExtent extent_of(const std::vector<ContourLine>& lines);
+
 // Where a data set's lines lie around the antimeridian.
 struct AntimeridianSides {
   // The narrowest band of longitudes that holds every line crosses the

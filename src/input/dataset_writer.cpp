@@ -18,28 +18,24 @@ int64_t record_size(const ContourLine& line) {
   return 18 + 8 * int64_t(line.points.size());
 }
 
-struct Box {
-  float lon_min, lon_max, lat_min, lat_max;
-};
-
-Box box_of(const ContourLine& line) {
-  if (line.points.empty()) return {0.0f, 0.0f, 0.0f, 0.0f};
-  Box b{line.points[0].lon, line.points[0].lon, line.points[0].lat, line.points[0].lat};
-  for (const ContourPoint& p : line.points) {
-    if (p.lon < b.lon_min) b.lon_min = p.lon;
-    if (p.lon > b.lon_max) b.lon_max = p.lon;
-    if (p.lat < b.lat_min) b.lat_min = p.lat;
-    if (p.lat > b.lat_max) b.lat_max = p.lat;
-  }
-  return b;
-}
-
 bool name_is_directory(const std::string& name) {
   struct stat st {};
   return lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
+
+LineBox line_box(const ContourPoint* points, size_t count) {
+  if (count == 0) return {0.0f, 0.0f, 0.0f, 0.0f};
+  LineBox b{points[0].lon, points[0].lon, points[0].lat, points[0].lat};
+  for (size_t k = 0; k < count; ++k) {
+    if (points[k].lon < b.lon_min) b.lon_min = points[k].lon;
+    if (points[k].lon > b.lon_max) b.lon_max = points[k].lon;
+    if (points[k].lat < b.lat_min) b.lat_min = points[k].lat;
+    if (points[k].lat > b.lat_max) b.lat_max = points[k].lat;
+  }
+  return b;
+}
 
 bool write_contour_data_set(const std::string& base, const std::vector<ContourLine>& lines,
                             std::string* error) {
@@ -69,7 +65,7 @@ bool write_contour_data_set(const std::string& base, const std::vector<ContourLi
   put_i16_le(bin, count);
   put_i16_le(hdr, count);
   for (const ContourLine& line : lines) {
-    const Box b = box_of(line);
+    const LineBox b = line_box(line.points.data(), line.points.size());
     put_i32_le(hdr, int32_t(bin.size()));
     put_f32_le(hdr, b.lon_min);
     put_f32_le(hdr, b.lon_max);

@@ -12,6 +12,11 @@
 
 namespace kelvane {
 
+// The box of a line's points, as the data set stores it with the line: the
+// crossing search passes over a line whose box a grid line misses. All 0 for
+// a line without points.
+LineBox line_box(const ContourPoint* points, size_t count);
+
 // Writes the data set. The three files are written under temporary names and
 // replace the earlier files as one unit (core/whole_file.h): either all three
 // new files take their names or none does, so a failure never leaves a

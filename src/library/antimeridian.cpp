@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "input/dataset_writer.h"
 #include "kelvane/contour_lines.h"
 
 namespace kelvane {
@@ -92,31 +93,35 @@ struct LineSpan {
   size_t line;
 };
 
+// Widens box to the line's box; the first line with points sets it.
 void include(GeoExtent* box, bool* empty, const ContourLine& line) {
-  for (const ContourPoint& p : line.points) {
-    if (*empty) {
-      *box = {p.lon, p.lat, p.lon, p.lat};
-      *empty = false;
-    }
-    box->lon_min = std::min(box->lon_min, double(p.lon));
-    box->lon_max = std::max(box->lon_max, double(p.lon));
-    box->lat_min = std::min(box->lat_min, double(p.lat));
-    box->lat_max = std::max(box->lat_max, double(p.lat));
+  if (line.points.empty()) return;
+  const LineBox b = line_box(line.points.data(), line.points.size());
+  if (*empty) {
+    *box = {b.lon_min, b.lat_min, b.lon_max, b.lat_max};
+    *empty = false;
   }
+  box->lon_min = std::min(box->lon_min, double(b.lon_min));
+  box->lon_max = std::max(box->lon_max, double(b.lon_max));
+  box->lat_min = std::min(box->lat_min, double(b.lat_min));
+  box->lat_max = std::max(box->lat_max, double(b.lat_max));
 }
 
 }  // namespace
+
+GeoExtent extent_of(const std::vector<ContourLine>& lines) {
+  GeoExtent box;
+  bool empty = true;
+  for (const ContourLine& line : lines) include(&box, &empty, line);
+  return box;
+}
 
 AntimeridianSides antimeridian_sides(const std::vector<ContourLine>& lines) {
   std::vector<LineSpan> spans;
   spans.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    LineSpan s{lines[i].points[0].lon, lines[i].points[0].lon, i};
-    for (const ContourPoint& p : lines[i].points) {
-      s.lon_min = std::min(s.lon_min, p.lon);
-      s.lon_max = std::max(s.lon_max, p.lon);
-    }
-    spans.push_back(s);
+    const LineBox b = line_box(lines[i].points.data(), lines[i].points.size());
+    spans.push_back({b.lon_min, b.lon_max, i});
   }
   std::sort(spans.begin(), spans.end(),
             [](const LineSpan& x, const LineSpan& y) { return x.lon_min < y.lon_min; });

@@ -14,18 +14,6 @@ namespace kelvane {
 
 namespace {
 
-LineBox box_of(const LatLon* points, size_t count) {
-  if (count == 0) return {0.0f, 0.0f, 0.0f, 0.0f};
-  LineBox b{points[0].lon, points[0].lon, points[0].lat, points[0].lat};
-  for (size_t k = 0; k < count; ++k) {
-    if (points[k].lon < b.lon_min) b.lon_min = points[k].lon;
-    if (points[k].lon > b.lon_max) b.lon_max = points[k].lon;
-    if (points[k].lat < b.lat_min) b.lat_min = points[k].lat;
-    if (points[k].lat > b.lat_max) b.lat_max = points[k].lat;
-  }
-  return b;
-}
-
 ContourSet read_set(const std::string& base) {
   ContourFileSet files;
   open_contour_files(base, files);
@@ -94,7 +82,7 @@ std::string base_name_problem(const std::string& name, const std::string& what,
 }
 
 void ContourSet::add_line(int32_t value, const LatLon* points, size_t count) {
-  add_line(value, points, count, box_of(points, count));
+  add_line(value, points, count, line_box(points, count));
 }
 
 void ContourSet::add_line(int32_t value, const LatLon* points, size_t count, const LineBox& box) {

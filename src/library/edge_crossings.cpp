@@ -3,6 +3,7 @@
 
 #include "index/contour_index.h"
 #include "input/contour_loader.h"
+#include "input/dataset_writer.h"
 #include "interp/crossing_list.h"
 #include "kelvane/border_fit.h"
 
@@ -25,17 +26,12 @@ ContourData data_of(const std::vector<ContourLine>& lines) {
     l.attribute = line.attribute;
     l.first_vertex = int32_t(d.vertices.size());
     l.vertex_count = int32_t(line.points.size());
-    if (!line.points.empty()) {
-      l.lon_min = l.lon_max = line.points[0].lon;
-      l.lat_min = l.lat_max = line.points[0].lat;
-    }
-    for (const ContourPoint& p : line.points) {
-      l.lon_min = std::min(l.lon_min, p.lon);
-      l.lon_max = std::max(l.lon_max, p.lon);
-      l.lat_min = std::min(l.lat_min, p.lat);
-      l.lat_max = std::max(l.lat_max, p.lat);
-      d.vertices.push_back({p.lat, p.lon});
-    }
+    const LineBox b = line_box(line.points.data(), line.points.size());
+    l.lon_min = b.lon_min;
+    l.lon_max = b.lon_max;
+    l.lat_min = b.lat_min;
+    l.lat_max = b.lat_max;
+    for (const ContourPoint& p : line.points) d.vertices.push_back({p.lat, p.lon});
     d.lines.push_back(l);
   }
   return d;

@@ -17,31 +17,41 @@ std::string plural(int64_t n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
-
-DataSummary summarize(const std::vector<ContourLine>& lines) {
+// The lines' count and attribute range.
+DataSummary count_lines(const std::vector<ContourLine>& lines) {
   DataSummary s;
-  const ContourPoint& p0 = lines.front().points.front();
-  s.lon_min = s.lon_max = p0.lon;
-  s.lat_min = s.lat_max = p0.lat;
+  s.lines = int64_t(lines.size());
   s.z_min = s.z_max = lines.front().attribute;
   for (const ContourLine& line : lines) {
-    ++s.lines;
-    s.points += int64_t(line.points.size());
     s.z_min = std::min(s.z_min, line.attribute);
     s.z_max = std::max(s.z_max, line.attribute);
-    for (const ContourPoint& p : line.points) {
-      s.lon_min = std::min(s.lon_min, p.lon);
-      s.lon_max = std::max(s.lon_max, p.lon);
-      s.lat_min = std::min(s.lat_min, p.lat);
-      s.lat_max = std::max(s.lat_max, p.lat);
-    }
   }
   return s;
 }
 
-GeoExtent extent_of(const DataSummary& s) {
-  return {s.lon_min, s.lat_min, s.lon_max, s.lat_max};
+}  // namespace
+
+DataSummary summarize(const std::vector<ContourLine>& lines) {
+  DataSummary s = count_lines(lines);
+  for (const ContourLine& line : lines) s.points += int64_t(line.points.size());
+  s.extent = extent_of(lines);
+  return s;
+}
+
+DataSummary summarize_planar(const ContourRead& read) {
+  DataSummary s = count_lines(read.lines);
+  const LonLat& p0 = read.planar.front().front();
+  s.extent = {p0.lon, p0.lat, p0.lon, p0.lat};
+  for (const std::vector<LonLat>& line : read.planar) {
+    s.points += int64_t(line.size());
+    for (const LonLat& p : line) {
+      s.extent.lon_min = std::min(s.extent.lon_min, p.lon);
+      s.extent.lon_max = std::max(s.extent.lon_max, p.lon);
+      s.extent.lat_min = std::min(s.extent.lat_min, p.lat);
+      s.extent.lat_max = std::max(s.extent.lat_max, p.lat);
+    }
+  }
+  return s;
 }
 
 std::string summary_text(const std::string& source, const ContourRead& read, const DataSummary& s,
@@ -74,8 +84,9 @@ std::string summary_text(const std::string& source, const ContourRead& read, con
   t += "Lines:      " + std::to_string(s.lines) + "\n";
   t += "Points:     " + std::to_string(s.points) + "\n";
   t += (planar ? "Extent:     x " : "Extent:     longitude ") +
-       format("%.9g to %.9g", s.lon_min, s.lon_max) + (planar ? ", y " : ", latitude ") +
-       format("%.9g to %.9g", s.lat_min, s.lat_max) + "\n";
+       format("%.9g to %.9g", s.extent.lon_min, s.extent.lon_max) +
+       (planar ? ", y " : ", latitude ") +
+       format("%.9g to %.9g", s.extent.lat_min, s.extent.lat_max) + "\n";
   if (scale.decimals == 0) {
     t += "Elevations: " + std::to_string(s.z_min) + " to " + std::to_string(s.z_max) + "\n";
   } else {

@@ -15,20 +15,19 @@ namespace kelvane {
 struct DataSummary {
   int64_t lines = 0;
   int64_t points = 0;
-  float lon_min = 0.0f;
-  float lon_max = 0.0f;
-  float lat_min = 0.0f;
-  float lat_max = 0.0f;
+  GeoExtent extent;  // the points' box: longitude/latitude, or x/y in a projected CRS
   int32_t z_min = 0;
   int32_t z_max = 0;
 };
 
-// Counts, box and attribute range of the lines; lines must not be empty and
-// every line must have a point.
+// Counts, box and attribute range of data set lines; lines must not be empty
+// and every line must have a point.
 DataSummary summarize(const std::vector<ContourLine>& lines);
 
-// The box of the summary as an extent.
-GeoExtent extent_of(const DataSummary& s);
+// The same of lines read into a projected grid CRS (read.planar), their box
+// in its units; read.planar must not be empty and every line must have a
+// point.
+DataSummary summarize_planar(const ContourRead& read);
 
 // The report of what was read: the layer, any transformation, what was passed
 // over or split (at the antimeridian, or for length), then lines, points, extent, elevation range

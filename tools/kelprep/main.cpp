@@ -142,17 +142,7 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
   ElevationScale scale;
   if (!read_scaled_lines(o, wkt, nullptr, &read, &scale, &error)) return fail(error);
 
-  DataSummary summary;
-  const GeoExtent e = planar_extent(read);
-  summary.lines = int64_t(read.lines.size());
-  summary.lon_min = float(e.lon_min), summary.lon_max = float(e.lon_max);
-  summary.lat_min = float(e.lat_min), summary.lat_max = float(e.lat_max);
-  summary.z_min = summary.z_max = read.lines.front().attribute;
-  for (size_t k = 0; k < read.lines.size(); ++k) {
-    summary.points += int64_t(read.planar[k].size());
-    summary.z_min = std::min(summary.z_min, read.lines[k].attribute);
-    summary.z_max = std::max(summary.z_max, read.lines[k].attribute);
-  }
+  const DataSummary summary = summarize_planar(read);
   std::string report = summary_text(o.read.source, read, summary, 0, o.read.z_factor, scale);
   if (!o.raster.resampling.empty())
     std::fprintf(stderr,
@@ -160,7 +150,7 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
                  "and nothing is warped\n",
                  o.raster.resampling.c_str(), read.grid_crs_name.c_str());
   RasterGrid grid;
-  if (!native_raster_grid(o, like, read, &grid, &error)) {
+  if (!native_raster_grid(o, like, summary.extent, &grid, &error)) {
     if (!o.quiet) std::fputs(report.c_str(), stdout);
     return fail(error);
   }
@@ -181,7 +171,7 @@ int prepare_native(const KelprepOptions& o, const OutputPlan& plan, const LikeRa
       lines = offset_lines(read, grid);
     }
   }
-  report += native_grid_report(grid, read.grid_crs_name);
+  report += grid_report(grid, read.grid_crs_name);
   if (!o.quiet) std::fputs(report.c_str(), stdout);
   std::fflush(stdout);
 
@@ -290,7 +280,7 @@ int prepare(const KelprepOptions& o) {
   }
 
   ComposedGrid grid;
-  const bool composed = o.like.empty() ? compose_grid(o.have_extent ? o.extent : extent_of(summary),
+  const bool composed = o.like.empty() ? compose_grid(o.have_extent ? o.extent : summary.extent,
                                                       o.grid, &grid, &error)
                                        : place_kelvane_grid(like.grid, o.grid, &grid, &error);
   if (!composed) {

@@ -41,21 +41,8 @@ bool native_grid_crs(const KelprepOptions& o, const LikeRaster* like, std::strin
   return true;
 }
 
-GeoExtent planar_extent(const ContourRead& read) {
-  GeoExtent e{read.planar.front().front().lon, read.planar.front().front().lat,
-              read.planar.front().front().lon, read.planar.front().front().lat};
-  for (const std::vector<LonLat>& line : read.planar)
-    for (const LonLat& p : line) {
-      e.lon_min = std::min(e.lon_min, p.lon);
-      e.lon_max = std::max(e.lon_max, p.lon);
-      e.lat_min = std::min(e.lat_min, p.lat);
-      e.lat_max = std::max(e.lat_max, p.lat);
-    }
-  return e;
-}
-
-bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like, const ContourRead& read,
-                        RasterGrid* grid, std::string* error) {
+bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like,
+                        const GeoExtent& lines_extent, RasterGrid* grid, std::string* error) {
   if (like) {
     *grid = like->own;
     return true;
@@ -63,7 +50,7 @@ bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like, const C
   GridRequest request = o.grid;
   request.planar = true;
   request.snap = false;
-  return raster_grid_for(o.have_extent ? o.extent : planar_extent(read), request, grid, error);
+  return raster_grid_for(o.have_extent ? o.extent : lines_extent, request, grid, error);
 }
 
 std::vector<ContourLine> offset_lines(const ContourRead& read, const RasterGrid& grid) {
@@ -115,17 +102,6 @@ GridSpec native_spec(const ComposedGrid& grid, float flex, const KelvaneSwitches
   spec.exact_positions = true;
   spec.relax_iterations = switches.relax_steps;
   return spec;
-}
-
-std::string native_grid_report(const RasterGrid& g, const std::string& crs_name) {
-  const GeoExtent e = extent_of(g);
-  char buf[400];
-  std::snprintf(buf, sizeof buf,
-                "Grid:       %d x %d nodes, cells of %.10g x %.10g, x %.10g to %.10g, y %.10g to "
-                "%.10g in '%s' (the cells' outer edges), gridded in it natively\n",
-                int(g.nlon), int(g.nlat), g.dlon, g.dlat, e.lon_min, e.lon_max, e.lat_min,
-                e.lat_max, crs_name.c_str());
-  return buf;
 }
 
 }  // namespace kelvane

@@ -27,13 +27,11 @@ namespace kelvane {
 bool native_grid_crs(const KelprepOptions& o, const LikeRaster* like, std::string* wkt,
                      std::string* error);
 
-// The extent, in the grid CRS's units, of the points read into it.
-GeoExtent planar_extent(const ContourRead& read);
-
-// The grid: the -like raster's own nodes, or -te (else the points' extent)
-// with -tr, -ts and -tap in the CRS's units, as gdalwarp makes it.
-bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like, const ContourRead& read,
-                        RasterGrid* grid, std::string* error);
+// The grid: the -like raster's own nodes, or -te (else lines_extent, the
+// points' extent) with -tr, -ts and -tap in the CRS's units, as gdalwarp
+// makes it.
+bool native_raster_grid(const KelprepOptions& o, const LikeRaster* like,
+                        const GeoExtent& lines_extent, RasterGrid* grid, std::string* error);
 
 // The lines as offsets from the grid's north-west node (x eastward as the
 // longitude, y northward as the latitude), each rounded once to float32 from
@@ -57,8 +55,5 @@ bool fit_native_border(const std::vector<ContourLine>& lines, const KelprepOptio
 // The library's planar grid for the offset grid: row 0 at its north offset,
 // column 0 at its west one, the float32 spacings, exact positions.
 GridSpec native_spec(const ComposedGrid& grid, float flex, const KelvaneSwitches& switches);
-
-// The report line of a native grid, as grid_report gives one in degrees.
-std::string native_grid_report(const RasterGrid& g, const std::string& crs_name);
 
 }  // namespace kelvane

@@ -90,14 +90,21 @@ void report_axis(const AxisFix& f, const AxisWords& w, std::string& text) {
 
 }  // namespace
 
-std::string grid_report(const RasterGrid& g) {
+std::string grid_report(const RasterGrid& g, const std::string& native_crs) {
   const GeoExtent e = extent_of(g);
-  char buf[300];
-  std::snprintf(buf, sizeof buf,
-                "Grid:       %d x %d nodes, cells of %.10g x %.10g degrees, longitude %.10g to "
-                "%.10g, latitude %.10g to %.10g (the cells' outer edges)\n",
-                int(g.nlon), int(g.nlat), g.dlon, g.dlat, e.lon_min, e.lon_max, e.lat_min,
-                e.lat_max);
+  char buf[400];
+  if (native_crs.empty())
+    std::snprintf(buf, sizeof buf,
+                  "Grid:       %d x %d nodes, cells of %.10g x %.10g degrees, longitude %.10g to "
+                  "%.10g, latitude %.10g to %.10g (the cells' outer edges)\n",
+                  int(g.nlon), int(g.nlat), g.dlon, g.dlat, e.lon_min, e.lon_max, e.lat_min,
+                  e.lat_max);
+  else
+    std::snprintf(buf, sizeof buf,
+                  "Grid:       %d x %d nodes, cells of %.10g x %.10g, x %.10g to %.10g, y %.10g "
+                  "to %.10g in '%s' (the cells' outer edges), gridded in it natively\n",
+                  int(g.nlon), int(g.nlat), g.dlon, g.dlat, e.lon_min, e.lon_max, e.lat_min,
+                  e.lat_max, native_crs.c_str());
   return buf;
 }
 

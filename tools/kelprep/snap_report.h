@@ -22,6 +22,11 @@ std::string snapping_report(const GridSnapping& s);
 // The grid in GDAL's terms, one line:
 //   Grid:       403 x 400 nodes, cells of 0.002 x 0.002 degrees, longitude
 //     5.7 to 6.506, latitude 49.4 to 50.2 (the cells' outer edges)
-std::string grid_report(const RasterGrid& g);
+// and for a grid made natively in a projected CRS named native_crs, in its
+// units:
+//   Grid:       111 x 111 nodes, cells of 90 x 90, x 285000 to 294990, y
+//     5502010 to 5512000 in 'WGS 84 / UTM zone 32N' (the cells' outer
+//     edges), gridded in it natively
+std::string grid_report(const RasterGrid& g, const std::string& native_crs = "");
 
 }  // namespace kelvane

@@ -246,5 +246,25 @@ TEST(KelprepNative, SnapIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("hill.tif")));
 }
 
+// The report gives the lines' extent in the grid's units as read, in double:
+// northings of millions of metres keep their centimetres.
+TEST(KelprepNative, ReportsTheExtentAsRead) {
+  TempDir dir;
+  FixtureLayer layer;
+  layer.epsg = utm;
+  for (Ring ring : utm_rings()) {
+    for (auto& [x, y] : ring.points) x += 0.13, y += 0.13;
+    layer.features.push_back({line_wkt(ring.points), std::to_string(ring.elevation)});
+  }
+  write_fixture(dir.file("in.gpkg"), "GPKG", {layer});
+  const RunResult r = run_kelprep({"-a", "elev", "-t_srs", "EPSG:32617", "-tr", "500", "500",
+                                   "-run", "-batch", "-o", "hill.tif", "in.gpkg", "hill"},
+                                  dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Extent:     x 480000.13 to 520000.13, y 4386000.13 to 4414000.13\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace kelvane
