@@ -26,7 +26,7 @@ from . import rules
 from ._kelvane import NODATA as _NODATA
 from ._kelvane import SettingsError
 
-__all__ = ["contours_to_dem", "Dem", "prepare_grid", "PreparedGrid", "Wording"]
+__all__ = ["contours_to_dem", "Dem", "prepare_grid", "PreparedGrid", "Wording", "field_elevation"]
 
 
 def _gdal():
@@ -60,9 +60,11 @@ def _srs(crs):
     return srs
 
 
-def _field_elevation(value, zfield, label):
-    """A feature's elevation from its field: a number, or text that reads as
-    one."""
+def field_elevation(value, zfield, label):
+    """A feature's elevation from its field's value (None when the field is
+    empty): a number, or text that reads as one (rules.parse_number);
+    SettingsError naming the feature (label) and the field otherwise. The QGIS
+    plugin takes its features' elevations through it too."""
     if value is None:
         raise SettingsError(f"{label} has no elevation: its field '{zfield}' is empty")
     if isinstance(value, str):
@@ -88,7 +90,7 @@ def _ogr_lines(source, layer, zfield, use_z):
         if geometry is None:
             continue
         label = f"feature FID {feature.GetFID()}"
-        elevation = None if use_z else _field_elevation(feature.GetField(zfield), zfield, label)
+        elevation = None if use_z else field_elevation(feature.GetField(zfield), zfield, label)
         parts = ([geometry.GetGeometryRef(i) for i in range(geometry.GetGeometryCount())]
                  if geometry.GetGeometryCount() > 0 else [geometry])
         for part in parts:

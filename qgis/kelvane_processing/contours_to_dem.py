@@ -296,8 +296,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
         self._output_format(self.parameterAsOutputLayer(parameters, self.OUTPUT, context))
 
         crs = self._grid_crs(parameters, context, source)
-        contours = self._read(kelvane.rules, source, crs, field, field_index, field_numeric,
-                              context, feedback)
+        contours = self._read(source, crs, field, field_index, field_numeric, context, feedback)
         with _Warnings(kelvane, feedback):
             prepared = self._prepare(kelvane, parameters, context, crs, contours)
         if prepared.scale.factor != 1:
@@ -356,7 +355,7 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 f"the layer '{source.sourceName()}' has no field '{field}' (its fields: {names})")
         return field, index, source.fields().at(index).isNumeric()
 
-    def _read(self, rules, source, crs, field, field_index, field_numeric, context, feedback):
+    def _read(self, source, crs, field, field_index, field_numeric, context, feedback):
         """Every line string of the layer's line features, transformed into
         the grid's CRS crs, with its feature's elevation. Features without a
         line geometry and line strings of fewer than two points are passed
@@ -386,8 +385,8 @@ class ContoursToDem(QgsProcessingAlgorithm):
                 continue
             label = _feature_label(feature)
             if field_index >= 0:
-                elevation = self._field_elevation(rules, feature, field, field_index,
-                                                  field_numeric, label)
+                elevation = self._field_elevation(feature, field, field_index, field_numeric,
+                                                  label)
             else:
                 elevation = self._z_elevation(geometry, label)
             if QgsWkbTypes.isCurvedType(geometry.wkbType()):
@@ -447,18 +446,18 @@ class ContoursToDem(QgsProcessingAlgorithm):
         return np.frombuffer(pointer, dtype=np.float64).reshape(-1, 2).copy()
 
     @staticmethod
-    def _field_elevation(rules, feature, field, index, numeric, label):
+    def _field_elevation(feature, field, index, numeric, label):
+        """The feature's elevation by the shared rule (kelvane.dem.field_elevation),
+        from its field's value as QGIS gives it."""
         value = feature.attribute(index)
         if value is None or (hasattr(value, "isNull") and value.isNull()):
-            raise QgsProcessingException(
-                f"{label} has no elevation: its field '{field}' is empty")
-        if numeric:
-            return float(value)
-        number = rules.parse_number(str(value))
-        if number is None:
-            raise QgsProcessingException(
-                f"{label}: elevation '{value}' of field '{field}' is not a number")
-        return number
+            value = None
+        else:
+            value = float(value) if numeric else str(value)
+        try:
+            return _kelvane().dem.field_elevation(value, field, label)
+        except ValueError as e:
+            raise QgsProcessingException(str(e))
 
     @staticmethod
     def _z_elevation(geometry, label):
